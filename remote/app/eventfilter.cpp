@@ -267,6 +267,23 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
         }
         return 0;
     };
+    // The press on the close button of a form's frame (its sub-window in a workspace), with the moves
+    // and release of that press, while the form holds the person's input: the frame handles it (its
+    // close button asks the form to close, and the close rule keeps that close), but without the
+    // focus a press would give it. The focus leaving the form's field now, ahead of the keys held
+    // for that field, found the field's text as it was before them: the field reported nothing,
+    // and the keys were replayed into it afterwards. The held close takes the focus off the field
+    // when it is carried out (TWindowHook::carryOutClose), after those keys, as the press did
+    // typed slowly.
+    if (t != QEvent::Close && (input || release)) {
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(widget)) {
+            auto* owner = dynamic_cast<TInputOwnerWidget*>(frame->widget());
+            if (owner && owner->holdsInput() && asksWindow(*owner) && isFormFrameGesture(widget, event)) {
+                static_cast<QObject*>(widget)->event(event);
+                return true;
+            }
+        }
+    }
     if (input || release) {
         const int taken = offer(widget, false);
         if (taken == 1) return true;
@@ -279,21 +296,6 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
         if (t == QEvent::Close) {
             QWidget* focus = widget->isWindow() ? widget->focusWidget() : QApplication::focusWidget();
             if (focus && focus != widget && widget->isAncestorOf(focus) && offer(focus, true) == 1) return true;
-        }
-    }
-
-    // A press on the close button of a form's sub-window while the form holds its input: the frame
-    // handles it (its close asks the form to close, and the form's hook keeps that close in its
-    // place behind what is held) but is not given the focus a press gives. Given now, it took the
-    // focus from the control that had it while the input made before the close was still held, and
-    // that control's leave report (a tree's current node, a field's value) went ahead of that
-    // input. The kept close, carried out, takes the focus as its press did.
-    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) {
-        auto* frame = qobject_cast<QMdiSubWindow*>(widget);
-        auto* owner = frame ? dynamic_cast<TInputOwnerWidget*>(frame->widget()) : nullptr;
-        if (owner && owner->holdsInput() && asksWindow(*owner) && isFormFrameGesture(widget, event)) {
-            static_cast<QObject*>(widget)->event(event);
-            return true;
         }
     }
 

@@ -4,11 +4,15 @@
 
 namespace closerule {
 
+bool bringsQuestion(const Waits& waits) {
+    return !waits.formEnded && waits.serverSilentMs >= kSilentServerMs;
+}
+
 Course decide(const QObject* form, Door door, const Waits& waits) {
     if (waits.formEnded) return Course::Drop;
     // The held close itself, reached by the replay: what a close does with nothing waiting.
     if (door == Door::Replay) return Course::Go;
-    const bool silent = waits.serverSilentMs >= kSilentServerMs;
+    const bool silent = bringsQuestion(waits);
     // A close of the form is kept already: it is carried out once. Made again while the server is
     // silent it brings the question (the person asks to get out). Not so the 4GL program's: its
     // close ends nothing (it is refused), so each one made is kept in its place, as a key is.

@@ -61,6 +61,12 @@ struct Waits {
     const TEventBuffer* buffer = nullptr;
 };
 
+// Whether the person's close brings the question to end the session: the session's server has kept
+// it waiting kSilentServerMs without a word (and the form has not ended). `decide` answers Ask by it;
+// the silent-server question asks it of every close it is told of and of a close that went to the
+// server (its watch), and keeps no measure of its own.
+bool bringsQuestion(const Waits& waits);
+
 // The course of the person's close of `form` (the window hook, or the 4GL application object) that
 // came by `door`.
 Course decide(const QObject* form, Door door, const Waits& waits);

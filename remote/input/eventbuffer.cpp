@@ -141,6 +141,11 @@ bool TEventBuffer::holdsCloseOf(const QObject* form) const {
     });
 }
 
+bool TEventBuffer::holdsClose() const {
+    return std::any_of(m_events.begin(), m_events.end(),
+                       [](const Entry& e) { return e.event->type() == THeldCloseEvent::heldCloseType(); });
+}
+
 bool TEventBuffer::isReplayCopy(const QEvent* event) const {
     const auto& live = m_copies->live;
     return event && std::find(live.begin(), live.end(), event) != live.end();
@@ -240,10 +245,27 @@ void pressAgainForItsRelease(const QMouseEvent* release, QWidget* receiver) {
     button->setDown(true);
 }
 
+// A held press replayed while a pop-up is open (the list or the menu a press replayed before it
+// opened) that was not made in it: the pop-up has the pointer, as it had the person's press made
+// with it open, and takes the press and closes. True when the press ends there: the pop-up stays
+// open, or says the press is not for what lies under it, or the platform passes no such press on
+// (X11: the press ends with the pop-up); false when it goes on to the widget under the point.
+bool pressEndsInOpenPopup(const QMouseEvent* press, QPointF global) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) return false;
+    const QPointer<QWidget> open(popup);
+    QMouseEvent onPopup(press->type(), popup->mapFromGlobal(global), global, press->button(),
+                        press->buttons(), press->modifiers(), replayPointer());
+    QCoreApplication::sendEvent(popup, &onPopup);
+    return (open && (open->isVisible() || open->testAttribute(Qt::WA_NoMouseReplay))) ||
+           !toolkit::replaysPressOutsidePopup();
+}
+
 // A press held outside an open pop-up (a combo box's list), with the rest of its gesture: as the
-// toolkit does with the person's press, the pop-up takes it and closes; unless the pop-up says the
-// press is not for what lies under it (one on the combo box itself, which would open the list
-// again), the press and its gesture then go to the widget under the point.
+// toolkit does with the person's press, the pop-up takes it and closes; where the platform passes
+// such a press on (not on X11, where it ends with the pop-up), and unless the pop-up says the press
+// is not for what lies under it (one on the combo box itself, which would open the list again),
+// the press and its gesture then go to the widget under the point.
 template <class Rest>
 void replayPressOutsidePopup(const QMouseEvent* press, QWidget* popup, const Rest& rest) {
     const QPointer<QWidget> guard(popup);
@@ -252,7 +274,12 @@ void replayPressOutsidePopup(const QMouseEvent* press, QWidget* popup, const Res
         QMouseEvent local(press->type(), press->position(), QPointF(global), press->button(), press->buttons(),
                           press->modifiers(), replayPointer());
         QCoreApplication::sendEvent(popup, &local);
-        if (!guard || guard->isVisible() || guard->testAttribute(Qt::WA_NoMouseReplay)) return;
+        if (!guard || guard->isVisible() || guard->testAttribute(Qt::WA_NoMouseReplay) ||
+            !toolkit::replaysPressOutsidePopup())
+            return;
+    } else if (pressEndsInOpenPopup(press, QPointF(global))) {
+        // (the pop-up it was made in has gone; another one opened since has the pointer now)
+        return;
     }
     QWidget* under = QApplication::widgetAt(global);
     if (!under || under->window()->windowType() == Qt::Popup) return;
@@ -436,6 +463,12 @@ bool TEventBuffer::replayPress(bool deliver) {
         !receiver->rect().contains(m->position().toPoint())) {
         replayPressOutsidePopup(m, receiver, rest);
         return true;
+    }
+    // A pop-up open now has the pointer (pressEndsInOpenPopup).
+    if (deliver && receiver && QApplication::activePopupWidget() &&
+        receiver->window()->windowType() != Qt::Popup) {
+        if (pressEndsInOpenPopup(m, receiver->mapToGlobal(m->position()))) return true;
+        target = replayTarget(m, receiver);
     }
     if (!target) return true;
     // (A check box or radio button takes its press and release as the person's: it toggles only

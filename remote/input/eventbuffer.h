@@ -139,6 +139,8 @@ public:
                   bool each = false);
     // Whether a close of `form` is kept.
     bool holdsCloseOf(const QObject* form) const;
+    // Whether a close of any form is kept.
+    bool holdsClose() const;
     // Drops what was typed and clicked ahead (a box that must not take it has come) and keeps the
     // held closes: a close is carried out whatever comes meanwhile.
     void dropTypedAhead();

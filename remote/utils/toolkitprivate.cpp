@@ -7,6 +7,7 @@
 #include <private/qeventpoint_p.h>
 #include <private/qguiapplication_p.h>
 #include <private/qshortcutmap_p.h>
+#include <qpa/qplatformintegration.h>
 #include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
 
@@ -110,6 +111,11 @@ bool isWindowBlocked(QWindow* window) {
 
 void ownPoints(QPointerEvent& event) {
     for (qsizetype i = 0; i < event.pointCount(); ++i) QMutableEventPoint::detach(event.point(i));
+}
+
+bool replaysPressOutsidePopup() {
+    const QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
+    return platform && platform->styleHint(QPlatformIntegration::ReplayMousePressOutsidePopup).toBool();
 }
 
 bool windowSystemEventsQueued() { return QWindowSystemInterface::windowSystemEventsQueued() != 0; }

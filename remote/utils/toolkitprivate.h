@@ -83,6 +83,11 @@ bool isWindowBlocked(QWindow* window);
 // later (a held click's copy) takes its own, or it takes on the screen place of the next one.
 void ownPoints(QPointerEvent& event);
 
+// Whether a press outside an open pop-up, which closes the pop-up, goes on to the widget under the
+// point once the pop-up has closed (the platform's choice: not on X11, where that press ends with
+// the pop-up).
+bool replaysPressOutsidePopup();
+
 // Whether the window system has events queued that the toolkit has not delivered yet.
 bool windowSystemEventsQueued();
 // Delivers the queued window system events now.

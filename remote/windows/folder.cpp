@@ -13,6 +13,7 @@
 #include <QFocusEvent>
 #include <QLayout>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QStackedWidget>
 
 #include <algorithm>
@@ -243,12 +244,25 @@ void TFolder::switchTo(int number) {
     for (int i = 0; i < m_stack->count(); ++i) {
         auto* page = qobject_cast<TFolderPage*>(m_stack->widget(i));
         if (!page || !page->isShownFlag() || ++shown != number) continue;
+        // The focus of the folder's window, before and after the turn: the page that goes may take
+        // the focus widget with it, and the window's focus moves on to the new page.
+        const QPointer<QWidget> before(window()->focusWidget());
         m_stack->setCurrentWidget(page);
-        if (page->isVisible())
-            if (QWidget* focus = QApplication::focusWidget()) {
+        if (page->isVisible()) {
+            QWidget* focus = window()->focusWidget();
+            // In a window that is not the active one (the silent-server question is up, and the
+            // server's answer turns the page under it) the toolkit moves the focus without a word:
+            // the focus leaving the control on the page that went is told as the toolkit tells it in
+            // the active window, so that the move is reported from that control.
+            if (!window()->isActiveWindow() && before && before != focus) {
+                QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+                QCoreApplication::sendEvent(before.data(), &out);
+            }
+            if (focus) {
                 QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
                 QCoreApplication::sendEvent(focus, &in);
             }
+        }
         break;
     }
     m_current = number > 0 ? number - 1 : -1;

@@ -29,12 +29,27 @@ namespace {
 // How often a close the server has not acted on yet is looked at.
 constexpr int kWatchTickMs = 250;
 // Looks in a row that found the session not waiting for the server: the close was acted on (or
-// the server has spoken and waits for the user), and the watch ends.
+// the server has spoken and waits for the user), and the watch ends - unless a close is still kept
+// in the held input (the server's box inside an exchange is up, and the close waits for the
+// exchange's end): the session will wait for the server again before it is carried out, and a
+// server silent then brings the question as for a close made then.
 constexpr int kQuietLooks = 2;
 // After the question: how often, and how many times at most, the session's window is looked at
 // for the keyboard before what waited for it goes all the same.
 constexpr int kResumeTickMs = 50;
 constexpr int kResumeLooks = 40;
+
+// Whether a close made after the server has kept the session waiting `silentMs` brings the question:
+// the close rule's answer (remote/input/closerule.h), the one measure of the server's silence.
+bool silentThatLong(qint64 silentMs) {
+    closerule::Waits waits;
+    waits.serverSilentMs = silentMs;
+    return closerule::bringsQuestion(waits);
+}
+
+bool closeBringsQuestion(const TTerminalMessageHook* session) {
+    return silentThatLong(silentserver::silentForMs(session));
+}
 
 // Whether the session's server answers again: the session waits for it no more, or not that long
 // (it has spoken since), and the session goes on.
@@ -42,7 +57,7 @@ bool serverAnswers(const TTerminalMessageHook* session) {
     TTerminalThread* thread = session ? session->thread() : nullptr;
     TConnectionSocket* connection = thread ? thread->connection() : nullptr;
     return connection && !connection->IsClosed() && thread->state() == TTerminalThread::Running &&
-           connection->serverSilentForMs() < silentserver::kSilentServerMs;
+           !silentThatLong(connection->serverSilentForMs());
 }
 
 // The first dialog window shown while it lives: the question's box, which the box shower shows
@@ -125,7 +140,7 @@ public:
         // The question is up already: it decides (and only the close that brought it is carried
         // out should the server answer again).
         if (m_asking || m_askPosted) return true;
-        if (silentserver::silentForMs(m_session) >= silentserver::kSilentServerMs) {
+        if (closeBringsQuestion(m_session)) {
             m_again = std::move(again);
             askSoon();
             return true;
@@ -141,13 +156,14 @@ private:
     void look() {
         if (m_asking) return;
         const qint64 silent = silentserver::silentForMs(m_session);
-        if (silent >= silentserver::kSilentServerMs) {
+        if (closeBringsQuestion(m_session)) {
             m_watch.stop();
             ask();
         } else if (silent > 0) {
             m_quietLooks = 0;
         } else if (++m_quietLooks >= kQuietLooks) {
-            m_watch.stop();
+            const TEventBuffer* buffer = m_session->inputBuffer();
+            if (!buffer || !buffer->holdsClose()) m_watch.stop();
         }
     }
 
@@ -170,7 +186,7 @@ private:
         m_afterQuestion = {};
         std::function<void()> again = std::exchange(m_again, {});
         // The server may have spoken since the close: the close goes on as it would have.
-        if (silentserver::silentForMs(m_session) < silentserver::kSilentServerMs) {
+        if (!closeBringsQuestion(m_session)) {
             if (again && serverAnswers(m_session)) again();
             return;
         }

@@ -507,12 +507,13 @@ void TWindowHook::carryOutClose(QWidget* aimedAt) {
     // As the window manager's close of the window it was aimed at (the form's window, or the
     // workspace folder that holds it): its close event, which the hold lets through this once.
     const QPointer<TWindowHook> self(this);
-    // The close of a sub-window is a press on its title bar, which took the focus from the field
-    // that had it (the field sends its value as it goes, before the close). Held, the press took
-    // the focus from whatever had it then, and the keys held before the close have gone into a
-    // field since: the close takes the focus as its press did, and that field's value goes first.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(w); sub && sub->focusPolicy() != Qt::NoFocus) {
-        sub->setFocus(Qt::MouseFocusReason);
+    // Aimed at the form's frame (its sub-window's close button): the press on that button took the
+    // focus off the form's control, which sent its value before the close; the press went to the
+    // frame without it while the input was held (the application's filter), so the close carried
+    // out after that input does it now.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus != frame && frame->isAncestorOf(focus)) frame->setFocus(Qt::MouseFocusReason);
         if (!self || !m_windowWidget || (m_state & StateEnded)) return;
     }
     m_carryingOutClose = true;

@@ -1100,6 +1100,7 @@ void serve(Session& s, const Options& options) {
     // the close request's answer.
     enum class State { Waiting, Running, Asking, Slow, Ending, Done } state = State::Waiting;
     int clicks = 0;
+    int titleClicks = 0;  // the clicks on "Título" so far
     bool scrollFormOpen = false;
     uint16_t reading = 0;  // the control whose value the server asked for inside its report
     int meterStep = 0;
@@ -1349,7 +1350,9 @@ void serve(Session& s, const Options& options) {
                 s.log("demo: click on " + std::to_string(b->id));
                 if (b->id == kCloseButton) {
                     closeRequested(m);
-                } else if (b->id == kTopButton && options.boxInsideClick) {
+                } else if (b->id == kTopButton &&
+                           (options.boxInsideClick ||
+                            (options.boxInsideClickNumber && options.boxInsideClickNumber(++titleClicks)))) {
                     held = m;
                     holding = true;
                     send(s, {{1, wire::ZR_MESSAGEBOX, {f::String(kContinueQuestion), f::String(options.title), f::Int(0)}}});

@@ -318,6 +318,9 @@ struct Options {
     // A click on "Título" asks "Continuar?" (a message box with Ok) inside the click's exchange;
     // the click is answered once the box has its answer.
     bool boxInsideClick = false;
+    // Asked with the number of each click on "Título" (from 1): true makes that click ask
+    // "Continuar?" as boxInsideClick does (a box inside one click of a stream, and not the others).
+    std::function<bool(int)> boxInsideClickNumber;
     // A server that stops answering: once this says so of a message of the client, the server
     // reads on but answers nothing more (not that message either) until the client closes.
     std::function<bool(const Message&)> silentAfter;

@@ -35,9 +35,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -384,12 +387,18 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Differential, ::testing::ValuesIn(runs()), [](co
 // the memo's text as the focus leaves it); the close must reach the server once, and a silent run
 // must bring the question. A second generator of the seed adds edits back into typed text, two
 // presses of one button, work-time marks and the server's question before the close
-// (makeDemoStream). A top-level form opens at the toolkit's size, which hides most of its
-// controls: the person draws it out to the form's size first. (Other runs: LF_DEMODIFF, runs
-// separated by commas, each seed:window:keys-per-second:delay-ms:silence[:p], window w, f or d,
-// silence n (none), q ("Não") or t (taken down), ":p" the seed's own steps only, e.g.
-// LF_DEMODIFF=51:w:0:150:n; or a range of seeds, e.g. LF_DEMODIFF=6000-6249 (demoRuns);
-// keys-per-second -1 types the stream slowly twice, which checks that the slow run itself holds.)
+// (makeDemoStream); a third, what is open when a click or the close comes: a combo box's list or
+// the menu bar's menu opened and a field beside it clicked, the close made with the list or the
+// menu open (the window manager's own request: the pop-up holds the pointer and the keys), or
+// with the server's message box up inside the click of "Título" (the box answered Ok after it;
+// the close must be carried out once, after the click's answer). A top-level form opens at the
+// toolkit's size, which hides most of its controls: the person draws it out to the form's size
+// first. (Other runs: LF_DEMODIFF, runs separated by commas, each
+// seed:window:keys-per-second:delay-ms:silence[:p|:a], window w, f or d, silence n (none), q
+// ("Não") or t (taken down), ":p" the seed's own steps only, ":a" the stream before what is open
+// when a click or the close comes, e.g. LF_DEMODIFF=51:w:0:150:n; or a range of seeds, e.g.
+// LF_DEMODIFF=6000-6249 (demoRuns); keys-per-second -1 types the stream slowly twice, which checks
+// that the slow run itself holds.)
 namespace demostream {
 
 namespace demo = ts::demo;
@@ -411,7 +420,7 @@ constexpr Control kControls[] = {
 };
 constexpr int kPageCount = 4;
 
-enum class Door { Escape, AltF4, Manager, TitleBar, TabClose, WaitBox };
+enum class Door { Escape, AltF4, Manager, TitleBar, TabClose, WaitBox, UnderBox, ListOpen, MenuOpen };
 const char* doorName(Door d) {
     switch (d) {
     case Door::Escape: return "Escape";
@@ -420,6 +429,9 @@ const char* doorName(Door d) {
     case Door::TitleBar: return "the title bar's close button";
     case Door::TabClose: return "the tab's close button";
     case Door::WaitBox: return "Alt+F4 on the wait box";
+    case Door::UnderBox: return "a close of the form while the server's box is up inside the click of \"T\xC3\xADtulo\"";
+    case Door::ListOpen: return "the window manager's close with the combo box's list open";
+    case Door::MenuOpen: return "the window manager's close with the menu bar's menu open";
     }
     return "";
 }
@@ -444,12 +456,18 @@ struct DStream {
     // person answers "Não", and once the form waits for nothing closes it again through the window
     // manager and answers "Sim". (Not asked: the workspace's close, its tab's close button.)
     bool asked = false;
+    // Door::UnderBox: the close made while the box is up, through the window manager's own request
+    // (a task bar's close) or the close button the person sees (the top window's title bar; the
+    // form's sub-window in the workspace).
+    bool underBoxByButton = false;
+    int boxClick = 0;  // the number of the click of "Título" whose exchange shows the box (the slow run's)
     std::string text() const {
         std::string out;
         char at[48];
         for (const DStep& s : steps) {
             if (s.what == DStep::Click) {
                 if (s.control == demo::kPages) std::snprintf(at, sizeof at, " click tab %d", s.tab + 1);
+                else if (s.control == demo::kMenuBar) std::snprintf(at, sizeof at, " click the menu bar");
                 else std::snprintf(at, sizeof at, " click %u@%.2f,%.2f", unsigned(s.control), s.fx, s.fy);
                 out += at;
             } else {
@@ -459,6 +477,7 @@ struct DStream {
             }
         }
         return out + "; then " + doorName(door) +
+               (door == Door::UnderBox ? underBoxByButton ? " (its close button)" : " (the window manager's)" : "") +
                (asked ? "; asked, \"N\xC3\xA3o\", the window manager's close, \"Sim\"" : "");
     }
 };
@@ -470,7 +489,7 @@ struct DStream {
 // character the person typed), two presses in a row of one button (its letter, Alt and its letter,
 // or two clicks; "Olá" on the folder's page, "Título" and "Contar" off it), and marks on the
 // work-time control beside the calendar (the server reads the mask back in the report's exchange).
-DStream makeDemoStream(unsigned seed, Window window, int keys, bool additions) {
+DStream makeDemoStream(unsigned seed, Window window, int keys, bool additions, bool openedToo = true) {
     std::mt19937 random(seed);
     std::mt19937 added(seed * 2654435761u + 97u);
     auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
@@ -635,6 +654,33 @@ DStream makeDemoStream(unsigned seed, Window window, int keys, bool additions) {
         d.tail.push_back(more(0, 5) == 0 ? std::string("Tab")
                                          : std::string(1, kTailLetters[more(0, int(sizeof kTailLetters) - 2)]));
     d.asked = additions && more(0, 1) == 0;
+    if (!additions || !openedToo) return d;
+    // What is open when a click or the close comes, from a generator of its own (the streams above
+    // stay what they were): a combo box's list or the menu bar's menu opened, then a click on a
+    // field beside it (before a click of the stream, so that no key of the stream meant for
+    // another control goes to that field); and the stream's close made with the list or the menu
+    // open (the window manager's own request, the one door a person has while a pop-up holds the
+    // pointer and the keyboard), or while the server's message box is up inside the click of
+    // "Título" (the box answered Ok after it).
+    std::mt19937 opened(seed * 40503u + 11u);
+    auto open = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(opened); };
+    for (size_t i = 1; i < d.steps.size(); ++i) {
+        if (d.steps[i].what != DStep::Click || open(0, 9) != 0) continue;
+        const uint16_t opener = open(0, 1) ? demo::kComboBox : demo::kMenuBar;
+        static const uint16_t kBeside[] = {demo::kNameField, demo::kMemoField, demo::kAmountField};
+        const DStep pair[] = {{DStep::Click, opener, -1, 0.5, 0.5, {}},
+                              {DStep::Click, kBeside[open(0, 2)], -1, 0.5, 0.5, {}}};
+        d.steps.insert(d.steps.begin() + long(i), std::begin(pair), std::end(pair));
+        d.keys += 2;
+        i += 2;
+    }
+    switch (open(0, 5)) {
+    case 0: d.door = Door::UnderBox; break;
+    case 1: d.door = Door::ListOpen; break;
+    case 2: d.door = Door::MenuOpen; break;
+    default: break;
+    }
+    d.underBoxByButton = open(0, 1) == 0;
     return d;
 }
 
@@ -655,6 +701,9 @@ struct DemoRun {
     int delayMs;
     Silence silence;
     bool plain = false;  // the seed's own steps only, as the stream was before the additions
+    // the seed's steps and the additions before what is open when a click or the close comes
+    // (the pop-ups and the server's box), as the stream was before them
+    bool beforeOpened = false;
 };
 
 char windowLetter(Window w) { return w == Window::Workspace ? 'w' : w == Window::TopLevelForm ? 'f' : 'd'; }
@@ -791,6 +840,10 @@ private:
     options.window = window;
     options.answerDelayMs = delayMs;
     options.askBeforeClosing = stream.asked;
+    // The click of "Título" whose exchange shows the server's box (Door::UnderBox): its number among
+    // the clicks of "Título" that reached the server, noted by the slow run as it makes it.
+    auto boxClick = std::make_shared<std::atomic<int>>(stream.boxClick);
+    options.boxInsideClickNumber = [boxClick](int n) { return n == boxClick->load(); };
     options.onReceived = [&](const ts::Received& r) {
         heard.add(r);
         const ts::Message& m = r.message;
@@ -897,6 +950,11 @@ private:
         auto* h = hookOf<TObjectHook>(client, id);
         QWidget* w = h ? h->widget() : nullptr;
         if (!w || !w->isVisible()) return std::nullopt;
+        if (auto* bar = qobject_cast<QMenuBar*>(w)) {  // its one entry, "Menu"
+            const QList<QAction*> entries = bar->actions();
+            if (entries.isEmpty()) return std::nullopt;
+            return bar->mapTo(top, bar->actionGeometry(entries.first()).center());
+        }
         return w->mapTo(top, QPoint(int(w->width() * fx), int(w->height() * fy)));
     };
     // Whether the control (the folder's tab bar for a tab) is what lies at the point now.
@@ -955,7 +1013,7 @@ private:
     // (A stream of the seed's own steps keeps the plan it was found with: silent from its middle on,
     // on whatever the client waits for then.)
     if (stream.plain) armAt = stream.steps.size() / 2;
-    const bool armsInTheStream = silent && stream.door != Door::WaitBox;
+    const bool armsInTheStream = silent && stream.door != Door::WaitBox && stream.door != Door::UnderBox;
     for (; step < stream.steps.size() && !client.ended(); ++step) {
         const size_t i = step;
         const DStep& s = stream.steps[i];
@@ -1030,6 +1088,78 @@ private:
         desktop.click(button);
         break;
     }
+    case Door::ListOpen:
+    case Door::MenuOpen:
+        // the list or the menu opened (at once, or once what is held before its click has gone),
+        // then the window manager's close: the title bar and the keys are the pop-up's meanwhile
+        if (!clickAt(door == Door::ListOpen ? demo::kComboBox : demo::kMenuBar, -1, 0.5, 0.5))
+            return ::testing::AssertionFailure() << "no " << (door == Door::ListOpen ? "combo box" : "menu bar");
+        if (slowly && !pumpUntil([&] { return QApplication::activePopupWidget() != nullptr; }, kClientLimit))
+            return ::testing::AssertionFailure() << "the pop-up never opened";
+        if (!slowly) std::this_thread::sleep_for(pause);
+        desktop.closeByManager(top);
+        break;
+    case Door::UnderBox: {
+        // "Título" clicked; the person sees the server's box come inside the click's exchange and,
+        // with it up, closes the form; then answers the box. The close is the form's, carried out
+        // once the click has its answer.
+        if (slowly) {
+            const std::vector<std::string> before = heard.from(from);
+            char head[24];
+            std::snprintf(head, sizeof head, "%04X@%u ", wire::ZR_CLICK, unsigned(demo::kTopButton));
+            stream.boxClick = 1 + int(std::count_if(before.begin(), before.end(),
+                                                    [&](const std::string& l) { return l.rfind(head, 0) == 0; }));
+            *boxClick = stream.boxClick;
+        }
+        std::string failure;
+        bool closedUnder = false;
+        const auto continueBox = []() -> TMessageBox* {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<TMessageBox*>(w);
+                    b && b->isVisible() && b->textLabel()->text() == QString::fromLatin1(demo::kContinueQuestion))
+                    return b;
+            return nullptr;
+        };
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point since;
+        Robot underBox;
+        underBox
+            .then([&] {
+                TMessageBox* box = continueBox();
+                if (!box || !box->windowHandle() || !box->windowHandle()->isExposed()) return false;
+                since = Clock::now();
+                if (silent) armed = true;
+                return true;
+            })
+            .then([&] {
+                if (Clock::now() - since < 300ms) return false;
+                if (!stream.underBoxByButton) desktop.closeByManager(top);
+                else if (window == Window::Workspace) clickCloseButton(desktop, dialog->subWindow());
+                else desktop.clickTitleBarClose(top);
+                closedUnder = true;
+                since = Clock::now();
+                return true;
+            })
+            .then([&] {
+                if (Clock::now() - since < 500ms) return false;
+                TMessageBox* box = continueBox();
+                QPushButton* ok = box ? silentquestion::buttonOf(box, "&Ok") : nullptr;
+                if (!ok) {
+                    failure = "the server's box went before its answer";
+                    return true;
+                }
+                desktop.activate(box);
+                desktop.click(ok);
+                return true;
+            });
+        if (!clickAt(demo::kTopButton, -1, 0.5, 0.5)) return ::testing::AssertionFailure() << "no \"T\xC3\xADtulo\"";
+        if (!pumpUntil([&] { return underBox.finished() || client.ended(); }, kClientLimit))
+            return ::testing::AssertionFailure() << "the server's box never came (click " << stream.boxClick
+                                                 << " of \"T\xC3\xADtulo\"); the server received:" << heardSoFar();
+        if (!failure.empty()) return ::testing::AssertionFailure() << failure;
+        if (!closedUnder) return ::testing::AssertionFailure() << "the session ended before the close under the box";
+        break;
+    }
     case Door::WaitBox: {
         if (!clickAt(demo::kRightButton, -1, 0.5, 0.5)) return ::testing::AssertionFailure() << "no \"Sobre\"";
         if (!pumpUntil([&] { return waitBox() != nullptr || client.ended(); }, kClientLimit) || client.ended())
@@ -1094,18 +1224,28 @@ private:
 // CI's list, fixed (each row its own CTest test, about 15 to 60 s of a loaded sanitizer build with
 // its slow run; a row whose close is lost waits out the client's bound). A seed that once failed
 // stays in it, with the stream it failed with (":p", the seed's own steps and silence plan, for
-// the runs found before the additions). The workspace, a top-level dialog and a top-level form,
+// the runs found before the additions; ":a", the stream before what is open when a click or the
+// close comes, for the runs found before those). The workspace, a top-level dialog and a top-level form,
 // their doors, at once, 150 and 300 ms, and silent:
 const DemoRun kDemoRuns[] = {
-    {51, Window::Workspace, 14, 150, Silence::None},       {52, Window::Workspace, 0, 300, Silence::None},
-    {53, Window::TopLevelDialog, 0, 150, Silence::None},   {54, Window::TopLevelDialog, 14, 300, Silence::None},
-    {55, Window::TopLevelDialog, 0, 0, Silence::None},     {56, Window::Workspace, 0, 0, Silence::AnsweredNo},
-    {57, Window::TopLevelDialog, 14, 150, Silence::TakenDown}, {60, Window::TopLevelForm, 0, 0, Silence::None},
-    {62, Window::TopLevelForm, 0, 150, Silence::TakenDown},   {66, Window::TopLevelForm, 0, 300, Silence::AnsweredNo},
-    {67, Window::TopLevelForm, 0, 300, Silence::TakenDown},   {70, Window::TopLevelForm, 0, 150, Silence::None},
-    {84, Window::TopLevelForm, 14, 150, Silence::AnsweredNo}, {92, Window::TopLevelForm, 14, 150, Silence::None},
-    {102, Window::TopLevelForm, 14, 300, Silence::None},      {112, Window::TopLevelForm, 0, 0, Silence::None},
-    {113, Window::TopLevelForm, 0, 150, Silence::None},       {114, Window::TopLevelForm, 14, 0, Silence::None},
+    {51, Window::Workspace, 14, 150, Silence::None, false, true},
+    {52, Window::Workspace, 0, 300, Silence::None, false, true},
+    {53, Window::TopLevelDialog, 0, 150, Silence::None, false, true},
+    {54, Window::TopLevelDialog, 14, 300, Silence::None, false, true},
+    {55, Window::TopLevelDialog, 0, 0, Silence::None, false, true},
+    {56, Window::Workspace, 0, 0, Silence::AnsweredNo, false, true},
+    {57, Window::TopLevelDialog, 14, 150, Silence::TakenDown, false, true},
+    {60, Window::TopLevelForm, 0, 0, Silence::None, false, true},
+    {62, Window::TopLevelForm, 0, 150, Silence::TakenDown, false, true},
+    {66, Window::TopLevelForm, 0, 300, Silence::AnsweredNo, false, true},
+    {67, Window::TopLevelForm, 0, 300, Silence::TakenDown, false, true},
+    {70, Window::TopLevelForm, 0, 150, Silence::None, false, true},
+    {84, Window::TopLevelForm, 14, 150, Silence::AnsweredNo, false, true},
+    {92, Window::TopLevelForm, 14, 150, Silence::None, false, true},
+    {102, Window::TopLevelForm, 14, 300, Silence::None, false, true},
+    {112, Window::TopLevelForm, 0, 0, Silence::None, false, true},
+    {113, Window::TopLevelForm, 0, 150, Silence::None, false, true},
+    {114, Window::TopLevelForm, 14, 0, Silence::None, false, true},
     // a push button's click reaching the server twice after a silent wait
     {5022, Window::TopLevelDialog, 14, 0, Silence::AnsweredNo, true},
     {5039, Window::Workspace, 14, 0, Silence::TakenDown, true},
@@ -1123,33 +1263,53 @@ const DemoRun kDemoRuns[] = {
     {5031, Window::TopLevelDialog, 0, 300, Silence::AnsweredNo, true},
     {5134, Window::TopLevelForm, 0, 150, Silence::AnsweredNo, true},
     {5131, Window::TopLevelForm, 14, 0, Silence::AnsweredNo, true},
+    // (the streams as they were before what is open when a click or the close comes)
     // the title bar's close taken by a combo box's list that the replay of a held click opened as
     // the person moved to it (the person makes the close again once the list has gone)
-    {7084, Window::TopLevelForm, 0, 150, Silence::None},
+    {7084, Window::TopLevelForm, 0, 150, Silence::None, false, true},
     // Alt+F4 taken by a list the server's silence keeps up
-    {6028, Window::TopLevelForm, 14, 300, Silence::TakenDown},
-    {20123, Window::TopLevelDialog, 0, 300, Silence::AnsweredNo},
+    {6028, Window::TopLevelForm, 14, 300, Silence::TakenDown, false, true},
+    {20123, Window::TopLevelDialog, 0, 300, Silence::AnsweredNo, false, true},
     // a held click on the work-time marks replayed at the screen place of the click held after it
-    {20010, Window::Workspace, 14, 300, Silence::AnsweredNo},
-    {20187, Window::Workspace, 0, 150, Silence::TakenDown},
+    {20010, Window::Workspace, 14, 300, Silence::AnsweredNo, false, true},
+    {20187, Window::Workspace, 0, 150, Silence::TakenDown, false, true},
     // the sub-window's close held behind keys typed into a field: the field's value before the close
-    {20238, Window::Workspace, 14, 150, Silence::TakenDown},
+    {20238, Window::Workspace, 14, 150, Silence::TakenDown, false, true},
     // the sub-window's close button pressed while keys and clicks were held: its press took the
     // focus then, and the tree's leave report went ahead of them
-    {20061, Window::Workspace, 0, 150, Silence::AnsweredNo},
-    {20085, Window::Workspace, 0, 300, Silence::TakenDown},
-    {20247, Window::Workspace, 0, 300, Silence::TakenDown},
-    {20047, Window::TopLevelForm, 14, 300, Silence::None},
+    {20061, Window::Workspace, 0, 150, Silence::AnsweredNo, false, true},
+    {20085, Window::Workspace, 0, 300, Silence::TakenDown, false, true},
+    {20247, Window::Workspace, 0, 300, Silence::TakenDown, false, true},
+    // the title bar's close taken by a list the replay opened
+    {20047, Window::TopLevelForm, 14, 300, Silence::None, false, true},
+    // what is open when a click or the close comes: the menu bar's menu or a combo box's list
+    // opened and a field beside it clicked (13011, 13002: the held click went to the field, which
+    // the press made with the pop-up open never reached); the close with the list or the menu open;
+    // the close made while the server's box is up inside the click of "Título", the server then
+    // silent (13111, 13122: no question came, the close waiting for the box's exchange to end)
+    {13011, Window::Workspace, 0, 300, Silence::TakenDown},
+    {13002, Window::Workspace, 14, 150, Silence::TakenDown},
+    {13111, Window::TopLevelForm, 14, 150, Silence::AnsweredNo},
+    {13122, Window::Workspace, 14, 0, Silence::AnsweredNo},
+    {13136, Window::TopLevelDialog, 14, 300, Silence::None},
+    {13107, Window::Workspace, 0, 0, Silence::TakenDown},
+    {13101, Window::Workspace, 0, 300, Silence::AnsweredNo},
+    // a page of the folder turned by the server's answer while the silent-server question is up:
+    // the focus leaving "Olá" for the page's first control went unreported
+    {12038, Window::TopLevelDialog, 14, 300, Silence::TakenDown, false, true},
+    // the sub-window's close button pressed while the keys typed into a field are held: the press
+    // took the focus off the field before the keys, and the field's value never reached the server
+    {12021, Window::Workspace, 0, 300, Silence::AnsweredNo, false, true},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};
 
 TEST_P(DemonstrationDifferential, TheDemonstrationReceivesWhatTheStreamTypedSlowlyGives) {
     const DemoRun run = GetParam();
-    DStream stream = makeDemoStream(run.seed, run.window, 40, !run.plain);
+    DStream stream = makeDemoStream(run.seed, run.window, 40, !run.plain, !run.beforeOpened);
     const std::string again = std::to_string(run.seed) + ":" + windowLetter(run.window) + ":" +
                               std::to_string(run.keysPerSecond) + ":" + std::to_string(run.delayMs) + ":" +
-                              silenceLetter(run.silence) + (run.plain ? ":p" : "");
+                              silenceLetter(run.silence) + (run.plain ? ":p" : run.beforeOpened ? ":a" : "");
     std::printf("LF_DEMODIFF=%s, %d keys:%s\n", again.c_str(), stream.keys, stream.text().c_str());
     std::vector<QPoint> points;
     std::vector<std::string> expected, got;
@@ -1161,18 +1321,19 @@ TEST_P(DemonstrationDifferential, TheDemonstrationReceivesWhatTheStreamTypedSlow
 }
 
 // One run as LF_DEMODIFF names it: seed:window:keys-per-second:delay-ms:silence, and ":p" for the
-// seed's own steps only.
+// seed's own steps only, ":a" for the stream before what is open when a click or the close comes.
 std::optional<DemoRun> parseDemoRun(const std::string& text) {
     DemoRun r{};
     char w = 0, q = 0, p = 0;
     const int n = std::sscanf(text.c_str(), "%u:%c:%d:%d:%c:%c", &r.seed, &w, &r.keysPerSecond, &r.delayMs, &q, &p);
-    if ((n != 5 && !(n == 6 && p == 'p')) || std::string("wfd").find(w) == std::string::npos ||
+    if ((n != 5 && !(n == 6 && (p == 'p' || p == 'a'))) || std::string("wfd").find(w) == std::string::npos ||
         std::string("nqt").find(q) == std::string::npos || r.keysPerSecond < -1 || r.keysPerSecond > 1000 ||
         r.delayMs < 0 || r.delayMs > 2000)
         return std::nullopt;
     r.window = w == 'f' ? Window::TopLevelForm : w == 'd' ? Window::TopLevelDialog : Window::Workspace;
     r.silence = q == 'q' ? Silence::AnsweredNo : q == 't' ? Silence::TakenDown : Silence::None;
-    r.plain = n == 6;
+    r.plain = n == 6 && p == 'p';
+    r.beforeOpened = n == 6 && p == 'a';
     return r;
 }
 
@@ -1203,7 +1364,7 @@ std::vector<DemoRun> demoRuns() {
             runs.push_back(*r);
         } else {
             std::fprintf(stderr,
-                         "LF_DEMODIFF: \"%s\" is no run: seed:window:keys-per-second:delay-ms:silence[:p] (window w, "
+                         "LF_DEMODIFF: \"%s\" is no run: seed:window:keys-per-second:delay-ms:silence[:p|:a] (window w, "
                          "f or d; silence n, q or t), e.g. 51:w:0:150:n, or a range of seeds, e.g. 6000-6249\n",
                          one.c_str());
             std::exit(2);
@@ -1228,7 +1389,7 @@ INSTANTIATE_TEST_SUITE_P(
                (r.silence == Silence::None         ? ""
                 : r.silence == Silence::AnsweredNo ? "_silentNo"
                                                                : "_silentTakenDown") +
-               (r.plain ? "_plain" : "");
+               (r.plain ? "_plain" : r.beforeOpened ? "_beforeOpened" : "");
     });
 
 }  // namespace demostream

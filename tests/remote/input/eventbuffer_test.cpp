@@ -6,6 +6,7 @@
 #include "remote/input/eventbuffer.h"
 #include "remote/app/eventfilter.h"
 #include "remote/input/fourgl.h"
+#include "remote/utils/toolkitprivate.h"
 #include "tests/support/qtpump.h"
 #include "tests/support/twofields.h"
 
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <qpa/qwindowsysteminterface.h>
@@ -375,6 +377,40 @@ TEST_F(InputBuffer, EachHeldClickKeepsItsOwnPlaceOnTheScreen) {
     EXPECT_EQ(onOther.seen, (Seen{{QEvent::MouseButtonPress, b}, {QEvent::MouseButtonRelease, b}}));
 }
 
+// A held press replayed while a pop-up is open that it was not made in (the menu a press replayed
+// before it opened): the pop-up has the pointer, as it had the person's press made with the pop-up
+// open, and takes the press and closes; the press goes on to the field it was made on only where
+// the platform passes such a press on (not on X11). Replayed straight to the field, it gave the
+// field the focus with the menu still open, where the person's press had only closed the menu.
+TEST_F(InputBuffer, APressReplayedWhileAPopupIsOpenGoesToThePopup) {
+    QWidget window;
+    window.setGeometry(100, 100, 300, 150);
+    auto* field = new QLineEdit(&window);
+    field->setGeometry(10, 90, 120, 24);
+    auto* other = new QLineEdit(&window);
+    other->setGeometry(150, 90, 120, 24);
+    window.show();
+    window.activateWindow();
+    other->setFocus();
+    QMenu menu;
+    menu.addAction(QStringLiteral("Contar"));
+    menu.popup(window.mapToGlobal(QPoint(150, 5)));
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::activePopupWidget() == &menu; }, std::chrono::seconds(5)));
+    const QPoint at(20, 12);
+    const QPointF global(field->mapToGlobal(at));
+    ASSERT_FALSE(menu.geometry().contains(global.toPoint()));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    ASSERT_TRUE(buffer.add(&press, field));
+    ASSERT_TRUE(buffer.add(&release, field));
+    buffer.flush(true);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(buffer.isEmpty());
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_EQ(window.focusWidget() == field, toolkit::replaysPressOutsidePopup());
+}
+
 // The person double-clicks a field while the replay delivers a click they made earlier elsewhere
 // (held during a wait, replayed between the two presses): the toolkit still tells the second press
 // for a double click, as it would without the replay. A replayed press that stood for the real
@@ -704,5 +740,46 @@ TEST(HeldClose, IsCarriedOutOnceAfterWhatWasHeldBeforeIt) {
         EXPECT_EQ(field->text(), QStringLiteral("ab"));
         EXPECT_EQ(done.size(), 1u);
         EXPECT_FALSE(buffer.holdsCloseOf(&form));
+    }
+}
+
+// The question to end the session comes where the close rule says the server has been silent too
+// long, and nowhere else: `decide` asks where `bringsQuestion` says so of a form that waits for
+// nothing, the question's own watch goes by `bringsQuestion` too, and a form that has ended
+// brings neither. (Should the two measure the silence apart, a close at the edge would be kept
+// with no question, or asked about and dropped.)
+TEST(CloseRule, TheQuestionComesWhereDecideAsks) {
+    QObject form;
+    struct Case {
+        qint64 silentMs;
+        bool formWaits, formEnded;
+        closerule::Course course;
+        bool question;
+    };
+    const qint64 limit = closerule::kSilentServerMs;
+    const Case cases[] = {
+        {0, false, false, closerule::Course::Go, false},
+        {limit - 1, false, false, closerule::Course::Go, false},
+        {limit, false, false, closerule::Course::Ask, true},
+        {limit * 30, false, false, closerule::Course::Ask, true},
+        {limit - 1, true, false, closerule::Course::Hold, false},
+        {limit, true, false, closerule::Course::Hold, true},
+        {limit, false, true, closerule::Course::Drop, false},
+        {limit, true, true, closerule::Course::Drop, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.silentMs) + " ms silent" + (c.formWaits ? ", the form waits" : "") +
+                     (c.formEnded ? ", the form has ended" : ""));
+        closerule::Waits waits;
+        waits.serverSilentMs = c.silentMs;
+        waits.formWaits = c.formWaits;
+        waits.formEnded = c.formEnded;
+        EXPECT_EQ(closerule::decide(&form, closerule::Door::Window, waits), c.course);
+        EXPECT_EQ(closerule::bringsQuestion(waits), c.question);
+        // the silent-server question's measure: the session's silence alone
+        closerule::Waits session;
+        session.serverSilentMs = c.silentMs;
+        EXPECT_EQ(closerule::bringsQuestion(session), closerule::decide(&form, closerule::Door::Window, session) ==
+                                                          closerule::Course::Ask);
     }
 }
