@@ -402,6 +402,8 @@ void TZRCalendGridRightFrame::paintEvent(QPaintEvent*) {
     }
 }
 
+// The cursor's keys and the zoom's are the grid's; every other key (Escape, Return, a letter) goes
+// on to the form, whose Escape closes it and whose Return presses its default button.
 void TZRCalendGridRightFrame::keyPressEvent(QKeyEvent* event) {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
@@ -416,12 +418,14 @@ void TZRCalendGridRightFrame::keyPressEvent(QKeyEvent* event) {
         break;
     case Qt::Key_Down: setCursorRow(m_cursor.row + 1); break;
     case Qt::Key_Plus:
-        if (ctrl) setZoom(m_zoom + 1);
-        break;
     case Qt::Key_Minus:
-        if (ctrl) setZoom(m_zoom - 1);
+        if (!ctrl) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        setZoom(m_zoom + (event->key() == Qt::Key_Plus ? 1 : -1));
         break;
-    default: break;
+    default: QWidget::keyPressEvent(event); return;
     }
     event->accept();
 }

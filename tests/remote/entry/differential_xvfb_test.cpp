@@ -823,6 +823,23 @@ private:
     bool m_taken = false;
 };
 
+// Counts the pop-ups (a combo box's list) the application shows.
+class PopupsShown : public QObject {
+public:
+    PopupsShown() { qApp->installEventFilter(this); }
+    ~PopupsShown() override { qApp->removeEventFilter(this); }
+    int count() const { return m_count; }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->windowType() == Qt::Popup)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
 // Runs the stream against the demonstration; `keysPerSecond` -1 types it slowly, each step once
 // the client waits for nothing, and notes where each click went (in the top window), which a later
 // run of the same stream clicks again. The messages from the stream's start, or a failure.
@@ -1014,10 +1031,22 @@ private:
     // on whatever the client waits for then.)
     if (stream.plain) armAt = stream.steps.size() / 2;
     const bool armsInTheStream = silent && stream.door != Door::WaitBox && stream.door != Door::UnderBox;
+    // Nor while the combo box's click may still be held: its replay would open the list after the
+    // arming, the server would fall silent on that click's own report, and the list would stay up
+    // over the form with its keys held, where the person's next clicks land on it and the stream
+    // could not go on to its close until the silence ended by itself. The click has been carried
+    // out once its list has come, or once nothing is held.
+    PopupsShown popups;
+    int popupsBeforeTheCombo = -1;  // the lists shown before the combo box's last click, once clicked
+    const auto comboCarriedOut = [&] {
+        return popupsBeforeTheCombo < 0 || popups.count() > popupsBeforeTheCombo || buffer->isEmpty();
+    };
+    const auto mayArm = [&] { return !QApplication::activePopupWidget() && comboCarriedOut(); };
     for (; step < stream.steps.size() && !client.ended(); ++step) {
         const size_t i = step;
         const DStep& s = stream.steps[i];
-        if (armsInTheStream && i >= armAt && (stream.plain || !QApplication::activePopupWidget())) armed = true;
+        if (armsInTheStream && i >= armAt && (stream.plain || mayArm())) armed = true;
+        if (s.what == DStep::Click && s.control == demo::kComboBox) popupsBeforeTheCombo = popups.count();
         if (s.what == DStep::Click) {
             if (!clickAt(s.control, s.tab, s.fx, s.fy))
                 return ::testing::AssertionFailure() << "control " << s.control << " not on the screen at step " << i
@@ -1036,7 +1065,7 @@ private:
         return ::testing::AssertionFailure() << "the session ended during the stream, before step " << step
                                              << "; the server received:" << heardSoFar();
     if (armsInTheStream && !armed) {
-        pumpUntil([&] { return client.ended() || !QApplication::activePopupWidget(); }, kClientLimit);
+        pumpUntil([&] { return client.ended() || mayArm(); }, kClientLimit);
         armed = true;
     }
     // A person does not click the title bar's close button or the tab's, or press Alt+F4, while a
@@ -1300,6 +1329,11 @@ const DemoRun kDemoRuns[] = {
     // the sub-window's close button pressed while the keys typed into a field are held: the press
     // took the focus off the field before the keys, and the field's value never reached the server
     {12021, Window::Workspace, 0, 300, Silence::AnsweredNo, false, true},
+    // Escape typed after a click on the scheduling grid, which kept every key (the slow run's too)
+    {20037, Window::Workspace, 0, 0, Silence::None, false, true},
+    // the silence armed while the combo box's click was held: its replay opened the list, the
+    // server fell silent on that click's report, and the list stayed over the next click's target
+    {20167, Window::TopLevelForm, 14, 150, Silence::AnsweredNo, false, true},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};

@@ -16,6 +16,7 @@
 #include "remote/entry/registration.h"
 #include "remote/windows/buttonhook.h"
 #include "remote/windows/dialoghook.h"
+#include "remote/windows/folder.h"
 #include "remote/windows/menuhooks.h"
 #include "remote/windows/rmtmenu.h"
 #include "remote/windows/tbutton.h"
@@ -623,6 +624,55 @@ TEST_P(CloseOnTheDesktop, ATopLevelFormAsksTheServerAndStaysUntilItEnds) {
 
 INSTANTIATE_TEST_SUITE_P(AnswerDelay, CloseOnTheDesktop, ::testing::Values(0, 150),
                          [](const ::testing::TestParamInfo<int>& info) { return "Answer" + std::to_string(info.param) + "ms"; });
+
+// Escape typed in the form while a control with keys of its own has the focus (a real click on it,
+// on its page of the folder, its exchange over): the control keeps its own keys and lets Escape go
+// on to the form, whose close asks the server.
+struct EscapeFrom {
+    const char* name;
+    uint16_t control;
+    int tab;  // the folder's tab of its page
+};
+class EscapeFromAControl : public OnTheDesktop, public ::testing::WithParamInterface<EscapeFrom> {};
+
+TEST_P(EscapeFromAControl, ClosesTheFormThroughTheServer) {
+    const EscapeFrom c = GetParam();
+    std::string log;
+    {
+        DemoOnDesktop demo;
+        ASSERT_TRUE(demo.start()) << demo.server.wait(1s).text();
+        ASSERT_TRUE(desktop.activate(demo.folder));
+        demo.form->activateWindow();
+        auto* pagesHook = hookOf<TObjectHook>(demo.client, ts::demo::kPages);
+        auto* pages = qobject_cast<TFolder*>(pagesHook ? pagesHook->widget() : nullptr);
+        ASSERT_NE(pages, nullptr);
+        desktop.click(pages->tabBar(), pages->tabBar()->tabRect(c.tab).center());
+        auto* h = hookOf<TObjectHook>(demo.client, c.control);
+        QWidget* w = h ? h->widget() : nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return w && w->isVisible() && demo.hook->blockCount() == 0; }, 20s))
+            << windowsNow();
+        desktop.click(w, QPoint(w->width() * 3 / 4, w->height() * 3 / 4));
+        TEventBuffer* buffer = demo.client.session->inputBuffer();
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                QWidget* focus = QApplication::focusWidget();
+                return focus && (focus == w || w->isAncestorOf(focus)) && demo.hook->blockCount() == 0 &&
+                       buffer->isEmpty();
+            },
+            20s))
+            << windowsNow();
+        pumpFor(200ms);
+        EXPECT_TRUE(demo.closeUntilEnded([&] { desktop.key("Escape"); }));
+        log = demo.log();
+    }
+    EXPECT_NE(log.find("demo: close request"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Focused, EscapeFromAControl,
+                         ::testing::Values(EscapeFrom{"SchedulingGrid", ts::demo::kSchedGrid, 2},
+                                           EscapeFrom{"WorkTime", ts::demo::kWorkTime, 1},
+                                           EscapeFrom{"Calendar", ts::demo::kCalendar, 1}),
+                         [](const ::testing::TestParamInfo<EscapeFrom>& info) { return std::string(info.param.name); });
 
 }  // namespace
 
