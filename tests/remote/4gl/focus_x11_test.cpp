@@ -273,23 +273,26 @@ TEST_F(FourGLKeyboard, TheMenuAfterAQuestionBoxHasTheKeyboard) {
     EXPECT_EQ(run.heard(), expected) << "in round " << round + 1 << " of " << rounds;
 }
 
-// What the question box has made of its letter when the letter's own release reaches it.
+// Whether the question box was still up and unanswered when the first key release after its
+// letter came (to whatever window the X server sent it).
 class AtTheLettersRelease : public QObject {
 public:
-    bool seen = false, answered = false;
-    bool eventFilter(QObject* o, QEvent* e) override {
-        auto* w = qobject_cast<QWidget*>(o);
-        auto* box = w ? qobject_cast<t4JSMessageBox*>(w->window()) : nullptr;
-        if (box && !seen && e->type() == QEvent::KeyRelease && e->spontaneous()) {
+    explicit AtTheLettersRelease(const QPointer<t4JSMessageBox>& box) : m_box(box) {}
+    bool seen = false, late = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (!seen && e->type() == QEvent::KeyRelease && e->spontaneous()) {
             seen = true;
-            answered = box->answered();
+            late = m_box && !m_box->answered();
         }
         return false;
     }
+
+private:
+    const QPointer<t4JSMessageBox>& m_box;
 };
 
 // The person answers the question box by its button's letter: the box is answered as the letter
-// is pressed, before anything typed after it (here the letter's own release) reaches the box. (The
+// is pressed, before anything typed after it (here the letter's own release) is handled. (The
 // letter clicked its button when the toolkit's animation of the press ended, 100 ms on: the box
 // stayed up that long, and a menu's letter typed on meanwhile went to it and was lost.)
 TEST_F(FourGLKeyboard, TheBoxsLetterAnswersItAsItIsPressed) {
@@ -298,9 +301,9 @@ TEST_F(FourGLKeyboard, TheBoxsLetterAnswersItAsItIsPressed) {
     ASSERT_TRUE(run.start(*desktop, why)) << why;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round + 1));
-        AtTheLettersRelease release;
         Robot robot;
         QPointer<t4JSMessageBox> box;
+        AtTheLettersRelease release(box);
         auto shownAt = std::chrono::steady_clock::now();
         robot
             .then([&] {
@@ -322,8 +325,7 @@ TEST_F(FourGLKeyboard, TheBoxsLetterAnswersItAsItIsPressed) {
         const bool gone = pumpUntil([&] { return robot.finished() && !box; });
         qApp->removeEventFilter(&release);
         ASSERT_TRUE(gone) << "the box was not answered";
-        EXPECT_TRUE(release.seen) << "the letter's release never reached the box";
-        EXPECT_TRUE(release.answered) << "the box was still unanswered at its letter's release";
+        EXPECT_FALSE(release.late) << "the box was still up, unanswered, at its letter's release";
         ASSERT_TRUE(pumpUntil([&] { return run.menuIdle(); })) << "no menu after the box";
     }
     const std::vector<std::string> heard = run.heard();
