@@ -56,7 +56,11 @@ bool t4JSEventWindowActive::eventFilter(QObject* object, QEvent* event) {
         // as a key press, which the main window holds.
         if (!m_application || !m_application->input().claimsShortcutCheck(event)) return false;
         auto* widget = qobject_cast<QWidget*>(object);
-        if (!widget || (widget != m_application && !m_application->isAncestorOf(widget))) return false;
+        // The program's question box is one of its screens: a key pressed at it while keys
+        // typed before are held comes as the key pressed and goes behind them.
+        if (!widget || (widget != m_application && !m_application->isAncestorOf(widget) &&
+                        !qobject_cast<const t4JSMessageBox*>(widget->window())))
+            return false;
         event->accept();
         return true;
     }

@@ -729,6 +729,14 @@ void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
         // shows. Shown, it would take the keyboard from the program's window and, answered at
         // once by the replay, go: what the person typed on meanwhile went to a window no longer
         // there, and was lost.
+        // Keys typed at the box while keys typed before it are still held go behind them: the
+        // replay gives the held ones to the box first, once it has the keyboard.
+        if (t4JSApplication* app = w->application())
+            box->setInputHold([app = QPointer<t4JSApplication>(app)](QEvent* event) {
+                const QEvent::Type t = event->type();
+                if (!app || (t != QEvent::KeyPress && t != QEvent::InputMethod && t != QEvent::Shortcut)) return false;
+                return app->input().holdsKeys() && app->input().offer(event, {});
+            });
         if (t4JSApplication* app = w->application(); app && app->inputBuffer())
             app->inputBuffer()->giveHeldKeys(&t4JSMessageBox::takesTypedAhead, [box](QKeyEvent* key) {
                 QCoreApplication::sendEvent(box, key);

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcutEvent>
 #include <QStyle>
 
 #include <algorithm>
@@ -196,6 +197,7 @@ void t4JSMessageBox::addButton(const QString& caption) {
     // The first letter answers the button (Qt's own mnemonic would need an ampersand in the text).
     const QString trimmed = caption.trimmed();
     if (!trimmed.isEmpty()) b->setShortcut(QKeySequence(QString(trimmed.front())));
+    b->installEventFilter(this);
     m_group->addButton(b, int(m_group->buttons().size()));
     m_captionLength += caption.size();
     if (!m_default.isEmpty() && caption == m_default) {
@@ -267,6 +269,16 @@ void t4JSMessageBox::keyPressEvent(QKeyEvent* event) {
                     return;
                 }
     QDialog::keyPressEvent(event);
+}
+
+bool t4JSMessageBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Shortcut) return QDialog::eventFilter(watched, event);
+    auto* b = qobject_cast<QAbstractButton*>(watched);
+    // Two buttons of one letter: the toolkit moves the focus between them, as it does.
+    if (!b || !b->isEnabled() || static_cast<QShortcutEvent*>(event)->isAmbiguous())
+        return QDialog::eventFilter(watched, event);
+    b->click();
+    return true;
 }
 
 void t4JSMessageBox::closeEvent(QCloseEvent* event) {

@@ -2,10 +2,13 @@
 // The 4GL program's modal questions: t4JSMessageBox shows a text with the program's own buttons
 // and answers the caption of the one pressed (ZR_4GLWINBUTTON); `showFourGLMessage` is the plain
 // message with one OK button (ZR_4GLWINMESSAGE). Both run a local event loop while the server waits.
+#include "remote/app/eventfilter.h"
+
 #include <QDialog>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QButtonGroup;
 class QGroupBox;
@@ -14,10 +17,16 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 
-class t4JSMessageBox : public QDialog {
+class t4JSMessageBox : public QDialog, public T4GLInputHolder {
     Q_OBJECT
 public:
     explicit t4JSMessageBox(uint16_t id);
+
+    // The program's hold of the person's keys: while it still holds keys typed before, a key
+    // typed at the box goes behind them (the replay gives them to the box in their order). True
+    // when the hold took the key.
+    void setInputHold(std::function<bool(QEvent*)> hold) { m_hold = std::move(hold); }
+    bool holdInputWhileBusy(QEvent* event) override { return m_hold && m_hold(event); }
 
     void addButton(const QString& caption);
     // Every backslash + n starts a new line; the text label is sized by the longest line and
@@ -52,6 +61,10 @@ protected:
     // program's answers, and an empty one would reach the server. A close from code still goes, and
     // so does the close of a box without buttons (the empty answer is the only one it has).
     void closeEvent(QCloseEvent* event) override;
+    // A button's letter (its shortcut) clicks it at once, not when the toolkit's animation of the
+    // press ends 100 ms on: the box stayed up that long, and what the person typed on meanwhile (the
+    // menu's next option) went to the box and was lost.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void layOut();
@@ -64,6 +77,7 @@ private:
     QScrollArea* m_textArea;
     QLabel* m_icon;
     int64_t m_captionLength = 0;
+    std::function<bool(QEvent*)> m_hold;
 };
 
 // The application's small "Aguarde...." window. Nothing in the client shows it; it is kept so that

@@ -579,6 +579,14 @@ bool TEventBuffer::replayOne4GL() {
     // window manager activates it again, and a key given to the box meanwhile would be lost. The
     // replay waits for it (the caller tries again shortly).
     if (!focus || !window || !focus->isVisible()) return false;
+    // A box of the program's (its question) that is up but not yet given the keyboard by the window
+    // manager: the key waits for it. Given to the box now, it answered a box the window manager was
+    // about to focus, and the focus went to the gone box's window, with the keys typed next; given
+    // to the focus widget, it went to the program's window under the box.
+    if (QWidget* box = QApplication::activeModalWidget(); box && box != QApplication::activeWindow()) {
+        const auto* own = qobject_cast<const QWidget*>(window);
+        if (!own || own->window() != box) return false;
+    }
     const Entry entry = takeFront();
     QEvent* e = entry.event.get();
     // Delivered now, not posted, one at a time: the replay looks at the program after each event,

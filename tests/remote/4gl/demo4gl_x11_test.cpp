@@ -628,6 +628,17 @@ const StreamRun kRuns[] = {
     // took the box, gone, for the active window); a Right lost, the walk ends on "Anotar".
     {9301, 14, 150, Silence::AnsweredNo}, {9328, 14, 150, Silence::AnsweredNo},
     {9392, 7, 150, Silence::TakenDown},
+    // The question box answered by its letter typed at it: the button clicked when the toolkit's
+    // animation of the press ended, 100 ms on, and what was typed on meanwhile went to the box and
+    // was lost ("p c" after "P" answered: the second "P" lost; "Fim" lost, the program not ended).
+    {9316, 14, 0, Silence::None},      {9379, 14, 0, Silence::AnsweredNo}, {9199, 14, 0, Silence::TakenDown},
+    {9163, 14, 0, Silence::AnsweredNo},
+    // Pending. A burst "P N p s" and an Alt+F4 150 ms away: the refusal comes before the box's
+    // "Não" and the second box is answered "Sim" for the first. The box of "p" comes in the silence
+    // taken down; "s" typed as it came never answers it (nothing is held when the box comes: the
+    // key is thought to reach the program's window after the box mapped and before the window
+    // manager focused it, where the toolkit drops a key aimed at a window a modal box blocks).
+    {9381, 0, 150, Silence::AnsweredNo}, {9551, 7, 0, Silence::TakenDown},
 };
 
 class DemoFourGLStream : public OnASharedDesktop<DemoFourGLStream, StreamRun> {};

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -270,6 +271,65 @@ TEST_F(FourGLKeyboard, TheMenuAfterAQuestionBoxHasTheKeyboard) {
         if (run.heard() != expected) break;  // the program is lost from here on
     }
     EXPECT_EQ(run.heard(), expected) << "in round " << round + 1 << " of " << rounds;
+}
+
+// Whether the question box was still up and unanswered when the first key release after its
+// letter came (to whatever window the X server sent it).
+class AtTheLettersRelease : public QObject {
+public:
+    explicit AtTheLettersRelease(const QPointer<t4JSMessageBox>& box) : m_box(box) {}
+    bool seen = false, late = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (!seen && e->type() == QEvent::KeyRelease && e->spontaneous()) {
+            seen = true;
+            late = m_box && !m_box->answered();
+        }
+        return false;
+    }
+
+private:
+    const QPointer<t4JSMessageBox>& m_box;
+};
+
+// The person answers the question box by its button's letter: the box is answered as the letter
+// is pressed, before anything typed after it (here the letter's own release) is handled. (The
+// letter clicked its button when the toolkit's animation of the press ended, 100 ms on: the box
+// stayed up that long, and a menu's letter typed on meanwhile went to it and was lost.)
+TEST_F(FourGLKeyboard, TheBoxsLetterAnswersItAsItIsPressed) {
+    RingRun run(Then::Question);
+    std::string why;
+    ASSERT_TRUE(run.start(*desktop, why)) << why;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        Robot robot;
+        QPointer<t4JSMessageBox> box;
+        AtTheLettersRelease release(box);
+        auto shownAt = std::chrono::steady_clock::now();
+        robot
+            .then([&] {
+                const auto shown = Robot::shown<t4JSMessageBox>();
+                if (shown.empty()) return false;
+                box = shown.front();
+                shownAt = std::chrono::steady_clock::now();
+                return true;
+            })
+            .then([&] {
+                if (!box) return true;
+                if (!box->isActiveWindow() && std::chrono::steady_clock::now() - shownAt < 5s) return false;
+                if (!box->isActiveWindow()) desktop->activate(box);
+                qApp->installEventFilter(&release);
+                desktop->keysAt({"s"}, 0ms);
+                return true;
+            });
+        ASSERT_TRUE(run.novo(*desktop, why)) << why;
+        const bool gone = pumpUntil([&] { return robot.finished() && !box; });
+        qApp->removeEventFilter(&release);
+        ASSERT_TRUE(gone) << "the box was not answered";
+        EXPECT_FALSE(release.late) << "the box was still up, unanswered, at its letter's release";
+        ASSERT_TRUE(pumpUntil([&] { return run.menuIdle(); })) << "no menu after the box";
+    }
+    const std::vector<std::string> heard = run.heard();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), std::string("question Sim")), 3);
 }
 
 // The person leaves the program's window for another and comes back to it - through the window
