@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -222,6 +223,30 @@ struct RingRun {
 
 class FourGLKeyboard : public OnASharedDesktop<FourGLKeyboard, int> {};
 
+// Adds to the robot the person answering the question box with "s" once the box has the keyboard
+// (made active should the window manager not have done it within five seconds); `beforeTheLetter`
+// runs just before the letter is typed.
+void answerTheBoxOnceItHasTheKeyboard(Robot& robot, QPointer<t4JSMessageBox>& box, const Desktop& desktop,
+                                      std::function<void()> beforeTheLetter = {}) {
+    auto shownAt = std::make_shared<std::chrono::steady_clock::time_point>();
+    robot
+        .then([&box, shownAt] {
+            const auto shown = Robot::shown<t4JSMessageBox>();
+            if (shown.empty()) return false;
+            box = shown.front();
+            *shownAt = std::chrono::steady_clock::now();
+            return true;
+        })
+        .then([&box, &desktop, shownAt, beforeTheLetter] {
+            if (!box) return true;
+            if (!box->isActiveWindow() && std::chrono::steady_clock::now() - *shownAt < 5s) return false;
+            if (!box->isActiveWindow()) desktop.activate(box);
+            if (beforeTheLetter) beforeTheLetter();
+            desktop.keysAt({"s"}, 0ms);
+            return true;
+        });
+}
+
 // Rounds of a person at the menu: Novo by its letter, a name and Return, "s" in the question box
 // once it has the keyboard; a second and a half later, as a person looks at the menu again, Right
 // (to Ver) and Return. Each round the program hears Ver chosen from the menu (with the value and
@@ -239,26 +264,10 @@ TEST_F(FourGLKeyboard, TheMenuAfterAQuestionBoxHasTheKeyboard) {
     int round = 0;
     for (; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round + 1));
-        // The box runs its own loop under the pump: a robot answers it once it has the keyboard
-        // (made active should the window manager not have done it within five seconds).
+        // The box runs its own loop under the pump: a robot answers it.
         Robot robot;
         QPointer<t4JSMessageBox> box;
-        auto shownAt = std::chrono::steady_clock::now();
-        robot
-            .then([&] {
-                const auto shown = Robot::shown<t4JSMessageBox>();
-                if (shown.empty()) return false;
-                box = shown.front();
-                shownAt = std::chrono::steady_clock::now();
-                return true;
-            })
-            .then([&] {
-                if (!box) return true;
-                if (!box->isActiveWindow() && std::chrono::steady_clock::now() - shownAt < 5s) return false;
-                if (!box->isActiveWindow()) desktop->activate(box);
-                desktop->keysAt({"s"}, 0ms);
-                return true;
-            });
+        answerTheBoxOnceItHasTheKeyboard(robot, box, *desktop);
         ASSERT_TRUE(run.novo(*desktop, why)) << why;
         ASSERT_TRUE(pumpUntil([&] { return robot.finished() && !box; })) << "the box was not answered";
         ASSERT_TRUE(pumpUntil([&] { return run.menuIdle(); })) << "no menu after the box";
@@ -304,23 +313,7 @@ TEST_F(FourGLKeyboard, TheBoxsLetterAnswersItAsItIsPressed) {
         Robot robot;
         QPointer<t4JSMessageBox> box;
         AtTheLettersRelease release(box);
-        auto shownAt = std::chrono::steady_clock::now();
-        robot
-            .then([&] {
-                const auto shown = Robot::shown<t4JSMessageBox>();
-                if (shown.empty()) return false;
-                box = shown.front();
-                shownAt = std::chrono::steady_clock::now();
-                return true;
-            })
-            .then([&] {
-                if (!box) return true;
-                if (!box->isActiveWindow() && std::chrono::steady_clock::now() - shownAt < 5s) return false;
-                if (!box->isActiveWindow()) desktop->activate(box);
-                qApp->installEventFilter(&release);
-                desktop->keysAt({"s"}, 0ms);
-                return true;
-            });
+        answerTheBoxOnceItHasTheKeyboard(robot, box, *desktop, [&release] { qApp->installEventFilter(&release); });
         ASSERT_TRUE(run.novo(*desktop, why)) << why;
         const bool gone = pumpUntil([&] { return robot.finished() && !box; });
         qApp->removeEventFilter(&release);
