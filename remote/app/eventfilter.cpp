@@ -285,6 +285,7 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
         if (auto* frame = qobject_cast<QMdiSubWindow*>(widget)) {
             auto* owner = dynamic_cast<TInputOwnerWidget*>(frame->widget());
             if (owner && owner->holdsInput() && asksWindow(*owner) && isFormFrameGesture(widget, event)) {
+                if (t == QEvent::MouseButtonPress) m_frameCloseWithoutFocus = widget;
                 static_cast<QObject*>(widget)->event(event);
                 return true;
             }
@@ -314,7 +315,11 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
             // The blocked frame handles its own gesture (its close button asks the form to close,
             // and the form's hook keeps that close), but is not given the focus a press gives:
             // that would make it the workspace's active window, over the dialog.
-            if (isFormFrameGesture(widget, event)) static_cast<QObject*>(widget)->event(event);
+            if (isFormFrameGesture(widget, event)) {
+                if (t == QEvent::MouseButtonPress && qobject_cast<QMdiSubWindow*>(widget))
+                    m_frameCloseWithoutFocus = widget;
+                static_cast<QObject*>(widget)->event(event);
+            }
             return true;
         }
     }
