@@ -5,6 +5,7 @@
 #include "lib_base/buildvariant.h"
 
 #include "remote/app/tapplication.h"
+#include "remote/utils/toolkitprivate.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -169,8 +170,13 @@ bool TApplication::filterPopupEvent(QWidget* popup, QWidget* widget, QEvent* eve
     // toolkit's. A pop-up that runs its own event loop holds up whatever opened it - the server's
     // request (a context menu the server opens), the replay (a held key that opened an edit field's
     // calendar or calculator), a button's press (its menu) - and its input cannot wait for that to
-    // end: it goes to it at once (a menu, a modal pop-up).
-    if (qobject_cast<const QMenu*>(popup) || popup->isModal()) return false;
+    // end: it goes to it at once (a menu run by `exec`, a modal pop-up). A menu bar's menu runs no
+    // loop of its own and is held like a list: opened by a held press at the replay, it took the
+    // press the person made next at once, while the press made before it was still held - that one
+    // then went to its field after the menu had closed, where typed slowly it was the press that
+    // closed the menu, and the next one was lost to the menu instead.
+    if (auto* menu = qobject_cast<const QMenu*>(popup); menu && toolkit::menuRunsItsOwnLoop(menu)) return false;
+    if (popup->isModal()) return false;
     const QEvent::Type t = event->type();
     TInputOwnerWidget* owner = popupOwner(popup);
     if (!owner || !owner->holdsInput() || t == QEvent::Close || !asksWindow(*owner)) return false;
@@ -279,6 +285,7 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
         if (auto* frame = qobject_cast<QMdiSubWindow*>(widget)) {
             auto* owner = dynamic_cast<TInputOwnerWidget*>(frame->widget());
             if (owner && owner->holdsInput() && asksWindow(*owner) && isFormFrameGesture(widget, event)) {
+                if (t == QEvent::MouseButtonPress) m_frameCloseWithoutFocus = widget;
                 static_cast<QObject*>(widget)->event(event);
                 return true;
             }
@@ -308,7 +315,11 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
             // The blocked frame handles its own gesture (its close button asks the form to close,
             // and the form's hook keeps that close), but is not given the focus a press gives:
             // that would make it the workspace's active window, over the dialog.
-            if (isFormFrameGesture(widget, event)) static_cast<QObject*>(widget)->event(event);
+            if (isFormFrameGesture(widget, event)) {
+                if (t == QEvent::MouseButtonPress && qobject_cast<QMdiSubWindow*>(widget))
+                    m_frameCloseWithoutFocus = widget;
+                static_cast<QObject*>(widget)->event(event);
+            }
             return true;
         }
     }

@@ -316,6 +316,14 @@ public:
     bool isWidgetBlocked(const QWidget* widget) const;
     // While the filter offers a user-input event to a window's hook: the widget it is aimed at.
     QWidget* inputReceiver() const { return m_inputReceiver; }
+    // Whether the last press on the close button of the form's frame `frame` went to it without the
+    // focus a press gives (the form held its input, or a dialog blocked it); asked once, as the
+    // close it made is carried out.
+    bool takeFrameCloseWithoutFocus(const QWidget* frame) {
+        const bool without = frame && m_frameCloseWithoutFocus == frame;
+        if (without) m_frameCloseWithoutFocus = nullptr;
+        return without;
+    }
     // Deletes the calculator and calendar pop-ups of the main window.
     void closeCalcAndCalendar();
 
@@ -394,6 +402,7 @@ private:
     };
     std::unordered_map<const QWidget*, BlockedEntry> m_blocked;
     QWidget* m_inputReceiver = nullptr;
+    QPointer<QWidget> m_frameCloseWithoutFocus;
     std::map<QObject*, std::vector<QPointer<QWidget>>> m_dialogStacks;
 
     unsigned m_guiThreadId = 0;

@@ -6,6 +6,7 @@
 #include <private/qabstractitemview_p.h>
 #include <private/qeventpoint_p.h>
 #include <private/qguiapplication_p.h>
+#include <private/qmenu_p.h>
 #include <private/qshortcutmap_p.h>
 #include <qpa/qplatformintegration.h>
 #include <qpa/qwindowsysteminterface.h>
@@ -116,6 +117,15 @@ void ownPoints(QPointerEvent& event) {
 bool replaysPressOutsidePopup() {
     const QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
     return platform && platform->styleHint(QPlatformIntegration::ReplayMousePressOutsidePopup).toBool();
+}
+
+bool menuRunsItsOwnLoop(const QMenu* menu) {
+    for (auto* m = const_cast<QMenu*>(menu); m;) {
+        const QMenuPrivate* d = QMenuPrivate::get(m);
+        if (d->eventLoop) return true;
+        m = qobject_cast<QMenu*>(d->causedPopup.widget.data());
+    }
+    return false;
 }
 
 bool windowSystemEventsQueued() { return QWindowSystemInterface::windowSystemEventsQueued() != 0; }

@@ -22,6 +22,7 @@
 
 class QAbstractItemView;
 class QKeyEvent;
+class QMenu;
 class QObject;
 class QPointerEvent;
 
@@ -87,6 +88,11 @@ void ownPoints(QPointerEvent& event);
 // point once the pop-up has closed (the platform's choice: not on X11, where that press ends with
 // the pop-up).
 bool replaysPressOutsidePopup();
+
+// Whether the menu runs its own event loop (opened by `exec`: a context menu, a button's menu), or
+// was opened from one that does (its submenu). A menu bar's menu, and its submenus, run none: they
+// are pop-ups like a combo box's list.
+bool menuRunsItsOwnLoop(const QMenu* menu);
 
 // Whether the window system has events queued that the toolkit has not delivered yet.
 bool windowSystemEventsQueued();

@@ -510,8 +510,12 @@ void TWindowHook::carryOutClose(QWidget* aimedAt) {
     // Aimed at the form's frame (its sub-window's close button): the press on that button took the
     // focus off the form's control, which sent its value before the close; the press went to the
     // frame without it while the input was held (the application's filter), so the close carried
-    // out after that input does it now.
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) {
+    // out after that input does it now. A press that took the focus itself has done so already (the
+    // frame hands the focus back to the control it had): taken off again, the control reported
+    // its leave twice for one press.
+    auto* frame = qobject_cast<QMdiSubWindow*>(w);
+    TApplication* app = application();
+    if (frame && app && app->takeFrameCloseWithoutFocus(frame)) {
         QWidget* focus = QApplication::focusWidget();
         if (focus && focus != frame && frame->isAncestorOf(focus)) frame->setFocus(Qt::MouseFocusReason);
         if (!self || !m_windowWidget || (m_state & StateEnded)) return;

@@ -1334,6 +1334,11 @@ const DemoRun kDemoRuns[] = {
     // the silence armed while the combo box's click was held: its replay opened the list, the
     // server fell silent on that click's report, and the list stayed over the next click's target
     {20167, Window::TopLevelForm, 14, 150, Silence::AnsweredNo, false, true},
+    // the menu bar's menu that a held press opened took the next press at once, ahead of the press
+    // held before it (the tree's leave report waiting as the menu took the focus); and the sub-window's
+    // close button pressed with the focus given: the close carried out took the focus off the tree
+    // again, and its leave was reported twice (typed slowly; once at a distance)
+    {21054, Window::Workspace, 14, 300, Silence::TakenDown},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};

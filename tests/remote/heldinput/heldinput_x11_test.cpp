@@ -46,6 +46,8 @@
 #include "tests/support/unavailable.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -336,6 +338,49 @@ TEST_P(MnemonicThenAClick, TheButtonsClickGoesFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldInput, MnemonicThenAClick, ::testing::Values(0, 150),
+                         [](const auto& info) { return delayName(info.param); });
+
+// ---- the menu bar's menu opened by a held press, then two clicks ----
+
+class MenuThenTwoClicks : public OnTheDesktop<int> {};
+
+// In the memo, the person clicks the tree (its focus report waits for the server; so does its
+// leave report as the menu takes the focus), the menu bar, the name field and, once the menu is up,
+// the date field. Typed slowly, the menu opens on its
+// press, the press on the name field only closes it (X11 ends a press outside a pop-up with the
+// pop-up), and the date field takes the focus; at any distance it must too. The menu opened by the
+// held press at the replay took the date field's press at once, ahead of the name field's press
+// still held: the name field took the focus, and the date field's click was lost.
+TEST_P(MenuThenTwoClicks, ThePressAfterTheMenuClosesItAndTheNextFocuses) {
+    demo::Options options;
+    options.answerDelayMs = GetParam();
+    Demo d(options);
+    ASSERT_EQ(d.startInTheMemo(desktop), "");
+    QWidget* tree = d.widgetOf(demo::kDemoTree);
+    auto* bar = qobject_cast<QMenuBar*>(d.widgetOf(demo::kMenuBar));
+    QWidget* name = d.widgetOf(demo::kNameField);
+    QWidget* date = d.widgetOf(demo::kDateField);
+    ASSERT_TRUE(tree && bar && name && date && !bar->actions().isEmpty());
+    const size_t from = d.heard.size();
+    desktop.click(tree, QPoint(tree->width() * 39 / 100, tree->height() * 15 / 100));
+    desktop.click(bar, bar->actionGeometry(bar->actions().first()).center());
+    desktop.click(name);
+    // (the menu up, should the replay leave it open for a while; bounded either way)
+    pumpUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+              std::chrono::milliseconds(1000));
+    desktop.click(date);
+    pumpUntil([&] { return d.client.ended() || Demo::focusIn(date) || Demo::focusIn(name); }, kClientLimit);
+    ASSERT_TRUE(d.idle()) << windowsNow();
+    pumpFor(std::chrono::milliseconds(300 + 2 * GetParam()));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << windowsNow();
+    EXPECT_TRUE(Demo::focusIn(date)) << windowsNow() << " heard:" << d.heard.text(from);
+    const std::string memoId = std::to_string(demo::kMemoField), treeId = std::to_string(demo::kDemoTree);
+    EXPECT_EQ(d.heard.focusAndValues(demo::kDateField, from),
+              " focus " + memoId + ">" + treeId + " focus " + treeId + ">" + std::to_string(demo::kDateField))
+        << "heard:" << d.heard.text(from);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, MenuThenTwoClicks, ::testing::Values(0, 150, 300),
                          [](const auto& info) { return delayName(info.param); });
 
 // ---- one button pressed twice while the form waits ----
