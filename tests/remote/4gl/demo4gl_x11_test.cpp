@@ -665,8 +665,9 @@ const StreamRun kRuns[] = {
     // typed as the box comes, while the box's loop runs (the run typed it only once the box was
     // taken down, 20 s on).
     {9551, 7, 0, Silence::TakenDown},
-    // Pending. A burst "P N p s" and an Alt+F4 150 ms away: the refusal comes before the second
-    // box's option, and the last "p S" typed after the Alt+F4 are lost (one "Sim" of two arrives).
+    // Pending. A burst "P N p s" and an Alt+F4 150 ms away, after "Não": the "p s" typed after the
+    // "N" never reach the client (no key press of them comes to the application; a box of the
+    // session's is taken down meanwhile), so the refusal comes before the second box's option.
     {9381, 0, 150, Silence::AnsweredNo},
 };
 
