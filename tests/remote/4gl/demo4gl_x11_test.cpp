@@ -571,6 +571,13 @@ struct Outcome {
                 return ::testing::AssertionFailure() << "the silence brought no question (step " << i - 1 << ")";
             if (!pumpUntil([&] { return client.ended() || !silentserver::asking(client.session); }, kClientLimit))
                 return ::testing::AssertionFailure() << "the question stayed up";
+            // After "Não" the person goes on once the program has spoken again: until then the
+            // server is still silent past the question's time, and an Escape or a close typed on
+            // rightly brings the question again (which the run, typed slowly, cannot have).
+            if (!pumpUntil([&] { return client.ended() || silentserver::silentForMs(client.session) <
+                                                                 silentserver::kSilentServerMs; },
+                           kClientLimit))
+                return ::testing::AssertionFailure() << "the program never spoke again after the question";
         }
         if (slowly) pumpFor(100ms);
         else if (pause.count() > 0) std::this_thread::sleep_for(pause);
@@ -665,9 +672,9 @@ const StreamRun kRuns[] = {
     // typed as the box comes, while the box's loop runs (the run typed it only once the box was
     // taken down, 20 s on).
     {9551, 7, 0, Silence::TakenDown},
-    // Pending. A burst "P N p s" and an Alt+F4 150 ms away, after "Não": the "p s" typed after the
-    // "N" never reach the client (no key press of them comes to the application; a box of the
-    // session's is taken down meanwhile), so the refusal comes before the second box's option.
+    // A burst with an Escape typed right after "Não", the program's answer 150 ms away: the server
+    // still silent, the Escape brought the question again, the keys typed on went to it and the
+    // Alt+F4 took it down (the run now goes on once the program has spoken again).
     {9381, 0, 150, Silence::AnsweredNo},
 };
 
