@@ -227,6 +227,15 @@ public:
         args.insert(args.end(), keys.begin(), keys.end());
         xdotool(args);
     }
+    // The same keys, started and left to go on: the caller pumps while `running()` of the tool says
+    // they are still being typed (a test whose keys open a loop of the client's own, a modal box,
+    // can go on from inside that loop once they are typed).
+    void startKeysAt(childproc::Background& tool, const std::vector<std::string>& keys,
+                     std::chrono::milliseconds delay) const {
+        std::vector<std::string> args{"xdotool", "key", "--delay", std::to_string(delay.count())};
+        args.insert(args.end(), keys.begin(), keys.end());
+        tool.start(args, m_dir + "/xdotool.out");
+    }
     // A drag with the left button held from one point of the widget to another, moved in steps as a
     // hand moves.
     void drag(QWidget* w, QPoint from, QPoint to) const {

@@ -534,7 +534,35 @@ struct Outcome {
                 if (silent && keys.size() && (i == stream.silenceFrom || i == stream.door)) break;
                 keys.push_back(stream.steps[i].key);
             }
-            desktop.keysAt(keys, pause);
+            // The silence from a key that answers the box the last of these keys opens: the box's
+            // loop runs inside the pump that waits for these keys, so the person's next keys (that
+            // letter first) are typed from inside it once these are typed, at the same pace.
+            const bool silenceAnswersBox = silent && i == stream.silenceFrom && i < stream.steps.size() &&
+                                           stream.steps[i].what == Step::Key && stream.steps[i].answersBox;
+            std::vector<std::string> next;
+            if (silenceAnswersBox)
+                for (size_t j = i; j < stream.steps.size() && stream.steps[j].what == Step::Key; ++j) {
+                    if (next.size() && j == stream.door) break;
+                    next.push_back(stream.steps[j].key);
+                }
+            // They are typed by a tool of their own, so that the box's loop ends as the letter
+            // answers it (a pump inside the box's loop would keep the box's call running).
+            childproc::Background typing, typingOn;
+            desktop.startKeysAt(typing, keys, pause);
+            bool typedOn = false;
+            Robot goingOn;
+            if (silenceAnswersBox)
+                goingOn.then([&] {
+                    if (typing.running() || !boxUp()) return false;
+                    if (pause.count() > 0) std::this_thread::sleep_for(pause);
+                    armed = true;
+                    desktop.startKeysAt(typingOn, next, pause);
+                    typedOn = true;
+                    return true;
+                });
+            pumpUntil([&] { return !typing.running() && !typingOn.running(); }, 30s);
+            pumpFor(100ms);
+            if (typedOn) i += next.size();
             if (pause.count() > 0) std::this_thread::sleep_for(pause);
             continue;
         }
@@ -543,6 +571,13 @@ struct Outcome {
                 return ::testing::AssertionFailure() << "the silence brought no question (step " << i - 1 << ")";
             if (!pumpUntil([&] { return client.ended() || !silentserver::asking(client.session); }, kClientLimit))
                 return ::testing::AssertionFailure() << "the question stayed up";
+            // After "Não" the person goes on once the program has spoken again: until then the
+            // server is still silent past the question's time, and an Escape or a close typed on
+            // rightly brings the question again (which the run, typed slowly, cannot have).
+            if (!pumpUntil([&] { return client.ended() || silentserver::silentForMs(client.session) <
+                                                                 silentserver::kSilentServerMs; },
+                           kClientLimit))
+                return ::testing::AssertionFailure() << "the program never spoke again after the question";
         }
         if (slowly) pumpFor(100ms);
         else if (pause.count() > 0) std::this_thread::sleep_for(pause);
@@ -633,12 +668,14 @@ const StreamRun kRuns[] = {
     // was lost ("p c" after "P" answered: the second "P" lost; "Fim" lost, the program not ended).
     {9316, 14, 0, Silence::None},      {9379, 14, 0, Silence::AnsweredNo}, {9199, 14, 0, Silence::TakenDown},
     {9163, 14, 0, Silence::AnsweredNo},
-    // Pending. A burst "P N p s" and an Alt+F4 150 ms away: the refusal comes before the box's
-    // "Não" and the second box is answered "Sim" for the first. The box of "p" comes in the silence
-    // taken down; "s" typed as it came never answers it (nothing is held when the box comes: the
-    // key is thought to reach the program's window after the box mapped and before the window
-    // manager focused it, where the toolkit drops a key aimed at a window a modal box blocks).
-    {9381, 0, 150, Silence::AnsweredNo}, {9551, 7, 0, Silence::TakenDown},
+    // The silence from the letter that answers the box the keys before it open: the letter is
+    // typed as the box comes, while the box's loop runs (the run typed it only once the box was
+    // taken down, 20 s on).
+    {9551, 7, 0, Silence::TakenDown},
+    // A burst with an Escape typed right after "Não", the program's answer 150 ms away: the server
+    // still silent, the Escape brought the question again, the keys typed on went to it and the
+    // Alt+F4 took it down (the run now goes on once the program has spoken again).
+    {9381, 0, 150, Silence::AnsweredNo},
 };
 
 class DemoFourGLStream : public OnASharedDesktop<DemoFourGLStream, StreamRun> {};
