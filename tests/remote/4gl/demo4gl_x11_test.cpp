@@ -16,7 +16,8 @@
 // the program stops in the stream's second half, on the next answer the client sends, for longer
 // than the silent server's time: the person goes on typing, then makes the stream's close (or its
 // Escape) once the session has waited that long, the question comes, and it is answered "N\xe3o" or
-// taken down by the program's answer; the rest of the stream follows. Then "Fim". What the program
+// taken down by the program's answer; the rest of the stream follows (an Escape or a close in it
+// once the program has spoken again: made before, it asks again). Then "Fim". What the program
 // receives - every message of the client, in order: code, object and fields (the session's pulse
 // and ping, the windows' coordinates, activations and states aside), and the refusals where they
 // showed - must be what the slow run gave; and every value a field or the prompt answered in the
@@ -403,6 +404,9 @@ struct Outcome {
     bool asked = false;
 };
 
+// A step that asks whether to end the session when made while the program has been silent that long.
+bool asksInSilence(const Step& s) { return s.what != Step::Key || s.key == "Escape"; }
+
 // Types the stream as the run says; a failure says what could not be done.
 ::testing::AssertionResult typeStream(const Desktop& desktop, const Stream& stream, const StreamRun& run, Outcome& out) {
     QElapsedTimer took;
@@ -496,6 +500,16 @@ struct Outcome {
                                                      << "; it received:" << heardSoFar();
         }
         const Step& s = stream.steps[i];
+        // After the door's question, the session still waits on the same silent exchange until
+        // the program's answer comes (up to its delay after "N\xe3o"): an Escape or a close made
+        // then asks the question again, as it should, and the keys typed blind after it go to
+        // that question - which the slow run, typed once the program has spoken, never meets. The
+        // person makes it once the program has spoken again (the keys before it still go at once).
+        if (silent && i > stream.door && asksInSilence(s) &&
+            !pumpUntil([&] { return client.ended() || silentserver::silentForMs(client.session) <
+                                                          silentserver::kSilentServerMs; },
+                       kClientLimit))
+            return ::testing::AssertionFailure() << "the program stayed silent after the question (step " << i << ")";
         if (std::getenv("LF_DEMO4GL_VERBOSE")) std::printf("[%lld ms] step %zu\n", (long long)took.elapsed(), i);
         if (slowly && !pumpUntil(idle, kClientLimit))
             return ::testing::AssertionFailure() << "the client did not come back before step " << i;
@@ -531,7 +545,9 @@ struct Outcome {
             // The keys up to the next close, silence or door, straight on.
             std::vector<std::string> keys;
             for (; i < stream.steps.size() && stream.steps[i].what == Step::Key; ++i) {
-                if (silent && keys.size() && (i == stream.silenceFrom || i == stream.door)) break;
+                if (silent && keys.size() &&
+                    (i == stream.silenceFrom || i == stream.door || (i > stream.door && asksInSilence(stream.steps[i]))))
+                    break;
                 keys.push_back(stream.steps[i].key);
             }
             // The silence from a key that answers the box the last of these keys opens: the box's
@@ -571,13 +587,6 @@ struct Outcome {
                 return ::testing::AssertionFailure() << "the silence brought no question (step " << i - 1 << ")";
             if (!pumpUntil([&] { return client.ended() || !silentserver::asking(client.session); }, kClientLimit))
                 return ::testing::AssertionFailure() << "the question stayed up";
-            // After "Não" the person goes on once the program has spoken again: until then the
-            // server is still silent past the question's time, and an Escape or a close typed on
-            // rightly brings the question again (which the run, typed slowly, cannot have).
-            if (!pumpUntil([&] { return client.ended() || silentserver::silentForMs(client.session) <
-                                                                 silentserver::kSilentServerMs; },
-                           kClientLimit))
-                return ::testing::AssertionFailure() << "the program never spoke again after the question";
         }
         if (slowly) pumpFor(100ms);
         else if (pause.count() > 0) std::this_thread::sleep_for(pause);
@@ -674,8 +683,13 @@ const StreamRun kRuns[] = {
     {9551, 7, 0, Silence::TakenDown},
     // A burst with an Escape typed right after "Não", the program's answer 150 ms away: the server
     // still silent, the Escape brought the question again, the keys typed on went to it and the
-    // Alt+F4 took it down (the run now goes on once the program has spoken again).
+    // Alt+F4 took it down (an Escape or a close after the question is now made once the program
+    // has spoken again).
     {9381, 0, 150, Silence::AnsweredNo},
+    // An Escape typed blind just after "N\xe3o", the program not yet answering: the question came
+    // again and the keys after it went to it (the ring menu's arrows and Return lost, or the Return
+    // its "Sim", ending the session).
+    {9678, 0, 150, Silence::AnsweredNo},
 };
 
 class DemoFourGLStream : public OnASharedDesktop<DemoFourGLStream, StreamRun> {};
