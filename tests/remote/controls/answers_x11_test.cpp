@@ -18,6 +18,7 @@
 #include "remote/controls/registration.h"
 #include "remote/controls/treehook.h"
 #include "remote/entry/registration.h"
+#include "remote/entry/tlistbox.h"
 #include "remote/windows/dialoghook.h"
 #include "remote/windows/folder.h"
 #include "remote/windows/tdialog.h"
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -600,18 +602,18 @@ ts::Message topLevelNode(int k) {
             {ts::f::StringList({"0000000", id, "N", "N\xF3 " + std::to_string(k), "", ""})}};
 }
 
-// Whether the tree held the server's adds when the person's press or key reached it (seen before
-// the tree's own handling).
+// Whether the view held the server's adds when the person's press or key reached it (seen before
+// the view's own handling).
 struct HeldAtInput : QObject {
-    QPointer<TTree> tree;
+    std::function<bool()> holding;
     int presses = 0, keys = 0, heldPresses = 0, heldKeys = 0;
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::MouseButtonPress) {
             ++presses;
-            heldPresses += tree && tree->holdingAdds();
+            heldPresses += holding();
         } else if (e->type() == QEvent::KeyPress) {
             ++keys;
-            heldKeys += tree && tree->holdingAdds();
+            heldKeys += holding();
         }
         return false;
     }
@@ -670,7 +672,7 @@ TEST(AnswersOnTheDesktop, AClickAndAKeyOnATreeTheServerIsFillingMeetTheRowsAsLai
     ASSERT_GT(rowHeight, 0);
     const int rowsShown = tree->viewport()->height() / rowHeight - 1;
     HeldAtInput probe;
-    probe.tree = tree;
+    probe.holding = [&] { return tree && tree->holdingAdds(); };
     // installed after the tree's own filters: it sees the input first
     tree->viewport()->installEventFilter(&probe);
     tree->installEventFilter(&probe);
@@ -725,4 +727,217 @@ TEST(AnswersOnTheDesktop, AClickAndAKeyOnATreeTheServerIsFillingMeetTheRowsAsLai
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 30s));
     ts::Result r = server.wait(20s);
     EXPECT_TRUE(r.ok) << r.text();
+}
+
+namespace {
+
+// A list box the server fills in the exchange of every row the person selects: before its answer
+// it sends packs a little apart, each a row inserted in the middle of the list ("Meio <k>", the
+// rows below it move down) and rows appended ("Linha <k>"), so that the list holds the layout of
+// its adds. The person's input meanwhile is held back by the waiting form and replayed once the
+// answer has come: it meets the list right after its last pack, while it still holds its adds.
+constexpr uint16_t kFilledList = 282;
+constexpr int kFirstRows = 6, kListPacksPerMove = 6, kAddsPerPack = 3;
+
+// The rows the server adds, pack by pack: the server and the test's own account of the list make
+// them with the same steps.
+struct ListFill {
+    int count = kFirstRows, appended = kFirstRows, inserted = 0;
+    // One pack: `insert(text, row)` (1-based) in the middle, then `add(text)` kAddsPerPack times.
+    template <class Insert, class Add>
+    void pack(Insert insert, Add add) {
+        insert("Meio " + std::to_string(++inserted), count / 2 + 1);
+        ++count;
+        for (int i = 0; i < kAddsPerPack; ++i, ++count) add("Linha " + std::to_string(++appended));
+    }
+};
+
+// The person's input on the list: a click on the row shown `shown` rows below the top, or a key.
+struct ListInput {
+    enum Kind { Click, End, Up } kind;
+    int shown = 0;
+};
+
+// What the list should hold and show after the person's input and the server's fills: its rows,
+// the current row and the first row shown (the list scrolls a whole row at a time).
+struct ListAccount {
+    std::vector<std::string> rows;
+    int current = 0, top = 0;
+    // Rows wholly shown in the viewport.
+    int shownRows = 0;
+    ListFill fill;
+    ListAccount() {
+        for (int k = 1; k <= kFirstRows; ++k) rows.push_back("Linha " + std::to_string(k));
+    }
+    // The value the input sends (the selected row, 1-based); the server's fill follows.
+    int take(const ListInput& in) {
+        const int count = int(rows.size());
+        switch (in.kind) {
+        case ListInput::Click: current = top + in.shown; break;
+        case ListInput::End: current = count - 1; break;
+        // the rows inserted above the current row moved it down, maybe out of view
+        case ListInput::Up: current = std::max(0, current - 1); break;
+        }
+        // the new current row brought into view: at the top from above, at the bottom from below
+        if (current < top) top = current;
+        if (current >= top + shownRows) top = current - shownRows + 1;
+        const int value = current + 1;
+        for (int p = 0; p < kListPacksPerMove; ++p)
+            fill.pack(
+                [&](const std::string& text, int row) {
+                    rows.insert(rows.begin() + (row - 1), text);
+                    if (current >= row - 1) ++current;
+                },
+                [&](const std::string& text) { rows.push_back(text); });
+        return value;
+    }
+};
+
+std::vector<std::string> rowsOf(const QListWidget* list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
+    return out;
+}
+
+// The rows the list sent as its value, in order.
+std::vector<int> valuesSent(const Transcript& t, uint16_t id) {
+    std::vector<int> out;
+    for (const ts::Variant& value : sentValues(t, id)) out.push_back(value.type == 'N' ? int(value.number) : -1);
+    return out;
+}
+
+// Clicks on rows and keys (End, Up), one after another, on a list box the server fills at every
+// row selected, the server answering at once or `answerDelay` after each value: each click and
+// key after the first is held back while the server fills and replayed right after its last pack,
+// on a list whose newest rows are not laid out yet. What reaches the server is the row under each
+// click as the list shows it then, the last row (End, which scrolls it into view) and the row above
+// the current one (Up), in order; the input settles the held adds before the list handles it; once
+// the fill pauses the rows and the scroll range are those of a fresh layout.
+void filledListClicks(std::chrono::milliseconds answerDelay) {
+    Desktop desktop{DesktopOptions{.clicksApart = true}};
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    registerControlHooks();
+    registerEntryHooks();
+    std::vector<ts::Message> setup;
+    for (int k = 1; k <= kFirstRows; ++k)
+        setup.push_back({kFilledList, wire::ZR_LB_ADDSTRING, {ts::f::String("Linha " + std::to_string(k))}});
+    // the first row selected by the server (sent nowhere): the list's focus finds a current row
+    setup.push_back({kFilledList, wire::ZR_LB_SETCURSEL, {ts::f::Int(1)}});
+    std::vector<ts::Message> theForm =
+        form({placed(wire::ZR_CREATELISTBOX, kFilledList, kForm, kForm, QRect(10, 10, 200, 300), setup)});
+    theForm.insert(theForm.begin() + 3, {kForm, wire::ZR_SETBOUNDS,
+                                         {ts::f::Boolean(false), ts::f::Coords(40), ts::f::Coords(40),
+                                          ts::f::Coords(260), ts::f::Coords(360)}});
+    ListFill served;  // the server's thread only
+    std::atomic<int> rowsServed{kFirstRows};
+    Responder responder;
+    responder.answerDelay = answerDelay;
+    ts::Server server(responder.script(theForm, [&](ts::Session& s, const ts::Message& m, bool& done) {
+        if (m.objectId == kFilledList && m.code == wire::ZR_UPDATESERVERVALUE) {
+            for (int i = 0; i < kListPacksPerMove; ++i) {
+                std::this_thread::sleep_for(30ms);  // within the pause that settles a run of adds
+                std::vector<ts::Message> pack;
+                served.pack(
+                    [&](const std::string& text, int row) {
+                        pack.push_back({kFilledList, wire::ZR_LB_INSSTRING, {ts::f::String(text), ts::f::Int(row)}});
+                    },
+                    [&](const std::string& text) {
+                        pack.push_back({kFilledList, wire::ZR_LB_ADDSTRING, {ts::f::String(text)}});
+                    });
+                s.sendPack(pack);
+                rowsServed = served.count;
+            }
+            s.sendPack({{kFilledList, wire::ZR_RETURN, {}}});
+            return true;
+        }
+        return answer(s, m, done);
+    }));
+    server.start();
+    SessionClient client(server.port());
+    QPointer<TListBox> list;
+    TWindowHook* hook = activeForm(client, [&] {
+        auto* h = hookOf<TListBoxHook>(client, kFilledList);
+        if (h && h->list()) list = h->list();
+        return list && list->count() == kFirstRows;
+    });
+    ASSERT_NE(hook, nullptr) << server.wait(1s).text();
+    QPointer<QWidget> window = hook->widget();
+    ASSERT_TRUE(desktop.activate(list));
+    // The list scrolls a whole row at a time: the row `shown` rows below the top is the top row's
+    // number plus `shown`, and End leaves the last row at the bottom of the rows wholly shown.
+    ASSERT_EQ(list->verticalScrollMode(), QAbstractItemView::ScrollPerItem);
+    const int rowHeight = list->visualItemRect(list->item(0)).height();
+    ASSERT_GT(rowHeight, 0);
+    ListAccount account;
+    account.shownRows = list->viewport()->height() / rowHeight;
+    HeldAtInput probe;
+    probe.holding = [&] { return list && list->holdingAdds(); };
+    // installed after the list's own filters: it sees the input first
+    list->viewport()->installEventFilter(&probe);
+    list->installEventFilter(&probe);
+    // A move of the current row the list makes while it still holds adds or paints nothing: the
+    // input reached the list's handling before it settled.
+    int moves = 0, heldMoves = 0;
+    QObject::connect(list, &QListWidget::currentRowChanged, list, [&] {
+        ++moves;
+        heldMoves += list->holdingAdds() || !list->updatesEnabled();
+    });
+    // Rows 2, 5 and 9 from the top (the first on the list as first shown, the others on the list
+    // scrolled to its end), each followed by End and Up; all given at once, one after another.
+    const std::vector<ListInput> inputs{{ListInput::Click, 2}, {ListInput::End},       {ListInput::Up},
+                                        {ListInput::Click, 5}, {ListInput::End},       {ListInput::Up},
+                                        {ListInput::Click, 9}, {ListInput::End},       {ListInput::Up}};
+    ASSERT_LT(9, account.shownRows);
+    std::vector<int> wanted;
+    for (const ListInput& in : inputs) {
+        if (in.kind == ListInput::Click) desktop.click(list->viewport(), QPoint(40, in.shown * rowHeight + rowHeight / 2));
+        else desktop.key(in.kind == ListInput::End ? "End" : "Up");
+        wanted.push_back(account.take(in));
+    }
+    const Transcript& t = responder.transcript;
+    ASSERT_TRUE(pumpUntil([&] { return client.ended() || valuesSent(t, kFilledList).size() >= wanted.size(); }, 60s))
+        << valuesSent(t, kFilledList).size() << " values; presses " << probe.presses << ", keys " << probe.keys;
+    // The last fill is carried out and settles: nothing waits.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return client.ended() || !list ||
+                   (list->count() == rowsServed && !list->holdingAdds() && hook->blockCount() == 0);
+        },
+        30s));
+    ASSERT_TRUE(list && !client.ended());
+    EXPECT_EQ(valuesSent(t, kFilledList), wanted);
+    EXPECT_EQ(rowsOf(list), account.rows);
+    EXPECT_EQ(list->currentRow(), account.current);
+    EXPECT_EQ(list->verticalScrollBar()->value(), account.top);
+    std::printf("presses %d (%d on a list holding its adds), keys %d (%d), moves %d\n", probe.presses,
+                probe.heldPresses, probe.keys, probe.heldKeys, moves);
+    // The input met the list while it held its adds (else this tested nothing of the hold), and
+    // the list settled them before it handled the input.
+    EXPECT_GT(probe.heldPresses, 0) << "of " << probe.presses;
+    EXPECT_GT(probe.heldKeys, 0) << "of " << probe.keys;
+    EXPECT_EQ(moves, int(inputs.size()));
+    EXPECT_EQ(heldMoves, 0) << "of " << moves;
+    // What the settling left is what a fresh layout leaves.
+    const int range = list->verticalScrollBar()->maximum(), top = list->verticalScrollBar()->value();
+    const QRect current = list->visualItemRect(list->currentItem()), last = list->visualItemRect(list->item(list->count() - 1));
+    EXPECT_GT(range, 0);
+    list->doItemsLayout();
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), range);
+    EXPECT_EQ(list->verticalScrollBar()->value(), top);
+    EXPECT_EQ(list->visualItemRect(list->currentItem()), current);
+    EXPECT_EQ(list->visualItemRect(list->item(list->count() - 1)), last);
+    list->viewport()->removeEventFilter(&probe);
+    list->removeEventFilter(&probe);
+    if (window) window->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 30s));
+    ts::Result r = server.wait(20s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+}  // namespace
+
+TEST(AnswersOnTheDesktop, ClicksAndKeysOnAListBoxTheServerIsFillingMeetTheRowsAsLaidOut) { filledListClicks(0ms); }
+
+TEST(AnswersOnTheDesktop, ClicksAndKeysOnAListBoxTheServerIsFillingMeetTheRowsAsLaidOutWithTheServerAtADistance) {
+    filledListClicks(150ms);
 }
