@@ -896,7 +896,8 @@ void filledListClicks(std::chrono::milliseconds answerDelay) {
     }
     const Transcript& t = responder.transcript;
     ASSERT_TRUE(pumpUntil([&] { return client.ended() || valuesSent(t, kFilledList).size() >= wanted.size(); }, 60s))
-        << valuesSent(t, kFilledList).size() << " values; presses " << probe.presses << ", keys " << probe.keys;
+        << testing::PrintToString(valuesSent(t, kFilledList)) << " of " << testing::PrintToString(wanted) << "; presses "
+        << probe.presses << ", keys " << probe.keys;
     // The last fill is carried out and settles: nothing waits.
     ASSERT_TRUE(pumpUntil(
         [&] {
