@@ -676,6 +676,13 @@ TEST(AnswersOnTheDesktop, AClickAndAKeyOnATreeTheServerIsFillingMeetTheRowsAsLai
     // installed after the tree's own filters: it sees the input first
     tree->viewport()->installEventFilter(&probe);
     tree->installEventFilter(&probe);
+    // A move of the current node the tree makes while it still holds adds or paints nothing: the
+    // input reached the tree's handling before it settled.
+    int moves = 0, heldMoves = 0;
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [&] {
+        ++moves;
+        heldMoves += tree->holdingAdds() || !tree->updatesEnabled();
+    });
     const Transcript& t = responder.transcript;
     auto validMoves = [&] {
         std::vector<std::string> to;
@@ -711,9 +718,12 @@ TEST(AnswersOnTheDesktop, AClickAndAKeyOnATreeTheServerIsFillingMeetTheRowsAsLai
     EXPECT_EQ(tree->topLevelItemCount(), kFirstNodes + int(wanted.size()) * kPacksPerMove);
     std::printf("presses %d (%d on a tree holding its adds), keys %d (%d)\n", probe.presses, probe.heldPresses,
                 probe.keys, probe.heldKeys);
-    // The input met the tree while it held its adds (else this tested nothing of the hold).
+    // The input met the tree while it held its adds (else this tested nothing of the hold),
     EXPECT_GT(probe.heldPresses, 0) << "of " << probe.presses;
     EXPECT_GT(probe.heldKeys, 0) << "of " << probe.keys;
+    // and the tree settled them before it handled the input
+    EXPECT_GT(moves, 0);
+    EXPECT_EQ(heldMoves, 0) << "of " << moves;
     // What the settling left is what a fresh layout and fit leave.
     const int range = tree->verticalScrollBar()->maximum(), width = tree->columnWidth(0);
     EXPECT_GT(range, 0);
