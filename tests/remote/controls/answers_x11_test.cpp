@@ -11,7 +11,9 @@
 // back because the click before it (a focus move) is waiting for its answer: replayed whole
 // once the wait is over, it changes the page - with the server's timer and without it. And quick
 // changes of the tree's node and of the folder's page (two or three clicks, two keys) while the
-// server thinks over its consent to the first (below).
+// server thinks over its consent to the first (below). And clicks and keys on a tree and on a list
+// box that the server fills in the exchange of every move, met by the person's input while they
+// still hold the layout of their adds (below).
 #include "formsession.h"
 
 #include "remote/controls/meter.h"
@@ -900,14 +902,17 @@ void filledListClicks(std::chrono::milliseconds answerDelay) {
     ASSERT_LT(9, account.shownRows);
     std::vector<int> wanted;
     for (const ListInput& in : inputs) {
-        if (in.kind == ListInput::Click) desktop.click(list->viewport(), QPoint(40, in.shown * rowHeight + rowHeight / 2));
-        else desktop.key(in.kind == ListInput::End ? "End" : "Up");
+        if (in.kind == ListInput::Click)
+            desktop.click(list->viewport(), QPoint(40, in.shown * rowHeight + rowHeight / 2));
+        else
+            desktop.key(in.kind == ListInput::End ? "End" : "Up");
         wanted.push_back(account.take(in));
     }
     const Transcript& t = responder.transcript;
-    ASSERT_TRUE(pumpUntil([&] { return client.ended() || valuesSent(t, kFilledList).size() >= wanted.size(); }, 60s))
-        << testing::PrintToString(valuesSent(t, kFilledList)) << " of " << testing::PrintToString(wanted) << "; presses "
-        << probe.presses << ", keys " << probe.keys;
+    ASSERT_TRUE(
+        pumpUntil([&] { return client.ended() || valuesSent(t, kFilledList).size() >= wanted.size(); }, 60s))
+        << testing::PrintToString(valuesSent(t, kFilledList)) << " of " << testing::PrintToString(wanted)
+        << "; presses " << probe.presses << ", keys " << probe.keys;
     // The last fill is carried out and settles: nothing waits.
     ASSERT_TRUE(pumpUntil(
         [&] {
@@ -930,7 +935,8 @@ void filledListClicks(std::chrono::milliseconds answerDelay) {
     EXPECT_EQ(heldMoves, 0) << "of " << moves;
     // What the settling left is what a fresh layout leaves.
     const int range = list->verticalScrollBar()->maximum(), top = list->verticalScrollBar()->value();
-    const QRect current = list->visualItemRect(list->currentItem()), last = list->visualItemRect(list->item(list->count() - 1));
+    const QRect current = list->visualItemRect(list->currentItem()),
+                last = list->visualItemRect(list->item(list->count() - 1));
     EXPECT_GT(range, 0);
     list->doItemsLayout();
     EXPECT_EQ(list->verticalScrollBar()->maximum(), range);
