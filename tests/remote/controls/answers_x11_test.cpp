@@ -681,7 +681,9 @@ TEST(AnswersOnTheDesktop, AClickAndAKeyOnATreeTheServerIsFillingMeetTheRowsAsLai
     // A move of the current node the tree makes while it still holds adds or paints nothing: the
     // input reached the tree's handling before it settled.
     int moves = 0, heldMoves = 0;
-    QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [&] {
+    // heard until the checks (the tree may outlive the counts, and its end moves its current row)
+    auto movesSeen = std::make_unique<QObject>();
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, movesSeen.get(), [&] {
         ++moves;
         heldMoves += tree->holdingAdds() || !tree->updatesEnabled();
     });
@@ -726,6 +728,7 @@ TEST(AnswersOnTheDesktop, AClickAndAKeyOnATreeTheServerIsFillingMeetTheRowsAsLai
     // and the tree settled them before it handled the input
     EXPECT_GT(moves, 0);
     EXPECT_EQ(heldMoves, 0) << "of " << moves;
+    movesSeen.reset();
     // What the settling left is what a fresh layout and fit leave.
     const int range = tree->verticalScrollBar()->maximum(), width = tree->columnWidth(0);
     EXPECT_GT(range, 0);
@@ -890,7 +893,9 @@ void filledListClicks(std::chrono::milliseconds answerDelay) {
     // A move of the current row the list makes while it still holds adds or paints nothing: the
     // input reached the list's handling before it settled.
     int moves = 0, heldMoves = 0;
-    QObject::connect(list, &QListWidget::currentRowChanged, list, [&] {
+    // heard until the checks (the list may outlive the counts, and its end moves its current row)
+    auto movesSeen = std::make_unique<QObject>();
+    QObject::connect(list, &QListWidget::currentRowChanged, movesSeen.get(), [&] {
         ++moves;
         heldMoves += list->holdingAdds() || !list->updatesEnabled();
     });
@@ -933,6 +938,7 @@ void filledListClicks(std::chrono::milliseconds answerDelay) {
     EXPECT_GT(probe.heldKeys, 0) << "of " << probe.keys;
     EXPECT_EQ(moves, int(inputs.size()));
     EXPECT_EQ(heldMoves, 0) << "of " << moves;
+    movesSeen.reset();
     // What the settling left is what a fresh layout leaves.
     const int range = list->verticalScrollBar()->maximum(), top = list->verticalScrollBar()->value();
     const QRect current = list->visualItemRect(list->currentItem()),
