@@ -508,7 +508,11 @@ void TCustomGet::inputMethodEvent(QInputMethodEvent* e) {
 
 void TCustomGet::focusInEvent(QFocusEvent* e) {
     const Qt::FocusReason r = e->reason();
-    setStateBit(MouseFocus, r == Qt::MouseFocusReason);
+    // The window coming back to the front gives the field back the focus it kept: no new focus
+    // gesture. A focus given by the mouse (a click, or the folder's page turn) keeps its pending
+    // select-all for the next release - the window may have lost the front to a box of the client's
+    // own (the silent server's question) between that focus and the click replayed after it.
+    if (r != Qt::ActiveWindowFocusReason) setStateBit(MouseFocus, r == Qt::MouseFocusReason);
     m_focus = uint8_t((m_focus & ~(FocusPopup | FocusActiveWindow)) | (r == Qt::PopupFocusReason ? FocusPopup : 0) |
                       (r == Qt::ActiveWindowFocusReason ? FocusActiveWindow : 0));
     QLineEdit::focusInEvent(e);

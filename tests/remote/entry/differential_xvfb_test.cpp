@@ -1339,6 +1339,10 @@ const DemoRun kDemoRuns[] = {
     // close button pressed with the focus given: the close carried out took the focus off the tree
     // again, and its leave was reported twice (typed slowly; once at a distance)
     {21054, Window::Workspace, 14, 300, Silence::TakenDown},
+    // a click inside the focused amount field after a folder tab's click, held through the question
+    // taken down: the window's return to the front took the field's mouse focus, and the click put
+    // the cursor among the old digits (30670,5) where typed slowly it selected the whole text
+    {30233, Window::TopLevelDialog, 0, 150, Silence::TakenDown},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};

@@ -30,6 +30,7 @@
 #include "remote/controls/registration.h"
 #include "remote/entry/registration.h"
 #include "remote/windows/dialoghook.h"
+#include "remote/windows/folder.h"
 #include "remote/windows/messagebox.h"
 #include "remote/windows/silentserver.h"
 #include "remote/windows/tdialog.h"
@@ -49,6 +50,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTabBar>
@@ -560,6 +562,62 @@ INSTANTIATE_TEST_SUITE_P(HeldInput, ListChoiceThroughTheQuestion,
                                                                                               : "TakenDown") +
                                     delayName(std::get<1>(info.param));
                          });
+
+// ---- a click inside the focused amount field after a page turn, held through the question ----
+
+class FieldClickAfterAPageTurn : public OnTheDesktop<int> {};
+
+// The amount field ("Valor", 1.234,50) has the focus by Shift+Tab from "Ativo". The person clicks
+// the folder's third tab - the server falls silent on the page change - then clicks inside the
+// amount field, at 0.38 of its width, and types "30670" and Tab. The page turn gives the field the
+// focus again as the mouse does, so the click after it selects the whole text and the digits
+// replace it: 30670, as typed slowly. Once the hang rule's time has passed the person closes the
+// form; the question comes and the server's answer takes it down, the form coming back to the
+// front before the held click is replayed. That return is no new focus: the field still selects
+// its whole text at the click (it put the cursor among the old digits, and 30670,5 went).
+TEST_P(FieldClickAfterAPageTurn, TheDigitsReplaceTheWholeValue) {
+    const int delayMs = GetParam();
+    demo::Options options;
+    options.answerDelayMs = delayMs;
+    Demo d(options);
+    d.stopAt([](const ts::Message& m) { return m.code == wire::ZR_FOLDERCHANGE; });
+    ASSERT_EQ(d.startInTheMemo(desktop), "");
+    auto* amount = qobject_cast<QLineEdit*>(d.widgetOf(demo::kAmountField));
+    auto* folder = qobject_cast<TFolder*>(d.widgetOf(demo::kPages));
+    QWidget* yesNo = d.widgetOf(demo::kYesNoField);
+    ASSERT_TRUE(amount && folder && yesNo && folder->tabBar()->count() >= 3) << windowsNow();
+    ASSERT_TRUE(d.focusOn(yesNo)) << windowsNow();
+    desktop.key("shift+Tab");
+    ASSERT_TRUE(pumpUntil([&] { return Demo::focusIn(amount) && d.hook && d.hook->blockCount() == 0; }, kClientLimit))
+        << "Shift+Tab did not reach the amount field: " << windowsNow();
+    const size_t from = d.heard.size();
+    d.armed = true;
+    desktop.click(folder->tabBar(), folder->tabBar()->tabRect(2).center());
+    ASSERT_TRUE(pumpUntil([&] { return d.stopped.load(); }, kClientLimit)) << "the page change was not asked for";
+    desktop.click(amount, QPoint(amount->width() * 38 / 100, amount->height() / 2));
+    desktop.typeAt("30670", std::chrono::milliseconds(40));
+    desktop.key("Tab");
+    TEventBuffer* buffer = d.client.session->inputBuffer();
+    // the press, the release, five digits and Tab
+    ASSERT_TRUE(pumpUntil([&] { return buffer->size() >= 8; }, kClientLimit))
+        << "the click and the keys were not held: " << buffer->size();
+    ASSERT_TRUE(pumpUntil(
+        [&] { return silentserver::silentForMs(d.client.session) >= silentserver::kSilentServerMs; }, kClientLimit));
+    std::string why;
+    const auto close = [&] { desktop.closeByManager(d.folder); };
+    ASSERT_TRUE(silentquestion::closeThenNoOrTakenDown(desktop, d.client, d.folder, close, true,
+                                                       [&] { d.resumed = true; }, why, windowsNow))
+        << why;
+    EXPECT_TRUE(pumpUntil([&] { return d.client.ended(); }, kClientLimit))
+        << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();
+    EXPECT_EQ(d.heard.values(demo::kAmountField, from), std::vector<std::string>{std::to_string(30670.0)})
+        << "heard:" << d.heard.text(from);
+    EXPECT_EQ(d.heard.count(wire::ZR_FOLDERCHANGE, demo::kPages, from), 1) << "heard:" << d.heard.text(from);
+    d.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, FieldClickAfterAPageTurn, ::testing::Values(0, 150),
+                         [](const auto& info) { return delayName(info.param); });
 
 // ---- a close on the wait box of a top-level form or dialog ----
 
