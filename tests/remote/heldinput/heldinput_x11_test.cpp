@@ -383,6 +383,59 @@ TEST_P(MenuThenTwoClicks, ThePressAfterTheMenuClosesItAndTheNextFocuses) {
 INSTANTIATE_TEST_SUITE_P(HeldInput, MenuThenTwoClicks, ::testing::Values(0, 150, 300),
                          [](const auto& info) { return delayName(info.param); });
 
+// ---- a click made while the replay shows the menu bar's menu for an instant ----
+
+class ClickWhileTheReplayShowsAMenu : public OnTheDesktop<int> {};
+
+// In the memo, the person clicks the tree (its focus report waits for the server), the menu bar and
+// the name field: the two presses are held. The replay opens the menu on the first and closes it
+// on the second, in one pass: the menu is never on the screen for the person to see. A click on
+// "&Olá" that reaches the window system in that instant (made here as the held press reaches the
+// menu) is the person's click of a button in plain sight: typed slowly it clicks "Olá", and so it
+// must here. The menu's hold of the pointer takes it: the window system gives the press and its
+// release to the menu's window (and to the form's), the toolkit reads them once the menu has gone
+// and delivers neither, and the click is lost.
+TEST_P(ClickWhileTheReplayShowsAMenu, TheClickReachesTheButton) {
+    demo::Options options;
+    options.answerDelayMs = GetParam();
+    Demo d(options);
+    ASSERT_EQ(d.startInTheMemo(desktop), "");
+    QWidget* tree = d.widgetOf(demo::kDemoTree);
+    auto* bar = qobject_cast<QMenuBar*>(d.widgetOf(demo::kMenuBar));
+    QWidget* name = d.widgetOf(demo::kNameField);
+    QWidget* ola = d.widgetOf(demo::kClientButton);
+    ASSERT_TRUE(tree && bar && name && ola && !bar->actions().isEmpty());
+    // The person's click, made as the replay gives the menu the press that closes it.
+    struct ClickAtTheMenu : QObject {
+        std::function<void()> click;
+        bool done = false;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (!done && e->type() == QEvent::MouseButtonPress && !e->spontaneous() && qobject_cast<QMenu*>(o)) {
+                done = true;
+                click();
+            }
+            return false;
+        }
+    } atTheMenu;
+    atTheMenu.click = [&] { desktop.click(ola); };
+    qApp->installEventFilter(&atTheMenu);
+    const size_t from = d.heard.size();
+    desktop.click(tree, QPoint(tree->width() * 39 / 100, tree->height() * 15 / 100));
+    desktop.click(bar, bar->actionGeometry(bar->actions().first()).center());
+    desktop.click(name);
+    pumpUntil([&] { return d.client.ended() || atTheMenu.done; }, kClientLimit);
+    ASSERT_TRUE(atTheMenu.done) << "the replay gave the menu no press; heard:" << d.heard.text(from);
+    ASSERT_TRUE(d.idle()) << windowsNow();
+    qApp->removeEventFilter(&atTheMenu);
+    // (the click has been carried out by now, or lost; a second one would come within this)
+    pumpFor(std::chrono::milliseconds(300 + 2 * GetParam()));
+    EXPECT_EQ(d.heard.count(wire::ZR_CLICK, demo::kClientButton, from), 1) << "heard:" << d.heard.text(from);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << windowsNow();
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, ClickWhileTheReplayShowsAMenu, ::testing::Values(150, 300),
+                         [](const auto& info) { return delayName(info.param); });
+
 // ---- one button pressed twice while the form waits ----
 
 enum class Press { Letter, AltLetter, Mouse };
