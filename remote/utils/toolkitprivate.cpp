@@ -1,8 +1,11 @@
 #include "remote/utils/toolkitprivate.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QtGlobal>
+#include <cstdint>
+#include <cstring>
 #include <private/qabstractitemview_p.h>
 #include <private/qeventpoint_p.h>
 #include <private/qguiapplication_p.h>
@@ -104,6 +107,73 @@ void removeWindowSystemFilter(WindowSystemFilter* filter) {
     if (!filter || handler().filter != filter) return;
     QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(&handler());
     handler().filter = nullptr;
+}
+
+namespace {
+
+// A pop-up holds the pointer while it is up: the window system gives it the presses and releases
+// made meanwhile, wherever they are made. One the client's replay of held input opens and closes
+// again in one pass (a held press on the menu bar, then a held press elsewhere) is up for an
+// instant the person never sees; a click made in that instant was given to it, read once its
+// window had gone, and the toolkit, which reads a device's events by their window, dropped it.
+// Such a press or release goes to the client's window under its point, as without the pop-up.
+// (The X input extension's pointer events, read where the protocol puts their fields: the toolkit
+// reads the master pointer's copy, whose device is not its source.)
+class GoneWindowInput : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || !message) return false;
+        const auto* e = static_cast<const unsigned char*>(message);
+        constexpr unsigned char kGeneric = 35;
+        constexpr uint16_t kPress = 4, kRelease = 5;
+        if ((e[0] & 0x7f) != kGeneric) return false;
+        const uint16_t kind = field<uint16_t>(e, 8);
+        if (kind != kPress && kind != kRelease) return false;
+        if (field<uint16_t>(e, 10) == field<uint16_t>(e, 56)) return false;
+        const uint32_t detail = field<uint32_t>(e, 16);
+        const Qt::MouseButton button = detail == 1   ? Qt::LeftButton
+                                       : detail == 2 ? Qt::MiddleButton
+                                       : detail == 3 ? Qt::RightButton
+                                                     : Qt::NoButton;
+        if (button == Qt::NoButton || hasWindow(field<uint32_t>(e, 24))) return false;
+        const QPointF global(field<int32_t>(e, 36) / 65536.0, field<int32_t>(e, 40) / 65536.0);
+        QWindow* under = QGuiApplication::topLevelAt(global.toPoint());
+        if (!under) return false;
+        if (kind == kPress) m_buttons |= button;
+        else m_buttons &= ~Qt::MouseButtons(button);
+        const uint32_t mods = field<uint32_t>(e, 76);
+        Qt::KeyboardModifiers modifiers;
+        if (mods & 0x01) modifiers |= Qt::ShiftModifier;
+        if (mods & 0x04) modifiers |= Qt::ControlModifier;
+        if (mods & 0x08) modifiers |= Qt::AltModifier;
+        QWindowSystemInterface::handleMouseEvent(under, field<uint32_t>(e, 12), under->mapFromGlobal(global), global,
+                                                 m_buttons, button,
+                                                 kind == kPress ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease,
+                                                 modifiers);
+        return false;
+    }
+
+private:
+    template <class T>
+    static T field(const unsigned char* e, int at) {
+        T v;
+        std::memcpy(&v, e + at, sizeof v);
+        return v;
+    }
+    static bool hasWindow(uint32_t id) {
+        for (QWindow* w : QGuiApplication::allWindows())
+            if (w->handle() && w->winId() == id) return true;
+        return false;
+    }
+    Qt::MouseButtons m_buttons;
+};
+
+}  // namespace
+
+void keepInputOfGoneWindows() {
+    // (installed on the application once: a second install of the filter changes nothing)
+    static GoneWindowInput filter;
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installNativeEventFilter(&filter);
 }
 
 bool isWindowBlocked(QWindow* window) {

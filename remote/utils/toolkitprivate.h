@@ -75,6 +75,11 @@ public:
 bool installWindowSystemFilter(WindowSystemFilter* filter);
 void removeWindowSystemFilter(WindowSystemFilter* filter);
 
+// From now on, a press or release the window system gives a window of the client's that has gone
+// since (a pop-up held the pointer while it was up, for an instant) goes to the client's window
+// under its point: the toolkit dropped it.
+void keepInputOfGoneWindows();
+
 // Whether the toolkit blocks the window's input because a modal window stands over it.
 bool isWindowBlocked(QWindow* window);
 

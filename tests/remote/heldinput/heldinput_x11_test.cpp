@@ -392,9 +392,9 @@ class ClickWhileTheReplayShowsAMenu : public OnTheDesktop<int> {};
 // on the second, in one pass: the menu is never on the screen for the person to see. A click on
 // "&Olá" that reaches the window system in that instant (made here as the held press reaches the
 // menu) is the person's click of a button in plain sight: typed slowly it clicks "Olá", and so it
-// must here. The menu's hold of the pointer takes it: the window system gives the press and its
-// release to the menu's window (and to the form's), the toolkit reads them once the menu has gone
-// and delivers neither, and the click is lost.
+// must here. The menu's hold of the pointer took it: the window system gave the press and its
+// release to the menu's window, the toolkit read them once that window had gone and dropped them,
+// and the click was lost.
 TEST_P(ClickWhileTheReplayShowsAMenu, TheClickReachesTheButton) {
     demo::Options options;
     options.answerDelayMs = GetParam();
