@@ -111,61 +111,82 @@ void removeWindowSystemFilter(WindowSystemFilter* filter) {
 
 namespace {
 
-// A pop-up holds the pointer while it is up: the window system gives it the presses and releases
-// made meanwhile, wherever they are made. One the client's replay of held input opens and closes
-// again in one pass (a held press on the menu bar, then a held press elsewhere) is up for an
-// instant the person never sees; a click made in that instant was given to it, read once its
-// window had gone, and the toolkit, which reads a device's events by their window, dropped it.
-// Such a press or release goes to the client's window under its point, as without the pop-up.
-// (The X input extension's pointer events, read where the protocol puts their fields: the toolkit
+// A pop-up holds the pointer and the keyboard while it is up: the window system gives it the
+// presses, releases and keys made meanwhile, wherever they are made. One the client's replay of
+// held input opens and closes again in one pass (a held press on the menu bar, then a held press
+// elsewhere) is up for an instant the person never sees; a click or a key made in that instant was
+// given to it, read once its window had gone, and the toolkit, which reads these events by the
+// window they were given to, dropped it. Such a press or release goes to the client's window under
+// its point, and such a key to the window with the keyboard, as without the pop-up. (The events are
+// read where the protocol puts their fields; of the input extension's pointer events the toolkit
 // reads the master pointer's copy, whose device is not its source.)
 class GoneWindowInput : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t" || !message) return false;
-        const auto* e = static_cast<const unsigned char*>(message);
-        constexpr unsigned char kGeneric = 35;
+        auto* e = static_cast<unsigned char*>(message);
+        constexpr unsigned char kKeyPress = 2, kKeyRelease = 3, kGeneric = 35;
+        const unsigned char kind = e[0] & 0x7f;
+        if (kind == kKeyPress || kind == kKeyRelease) {
+            // A key: the toolkit gives it to the window with the keyboard, once it finds the window
+            // the key was given to.
+            QWindow* focus = QGuiApplication::focusWindow();
+            if (!hasWindow(field<uint32_t>(e, 12)) && focus && focus->handle())
+                setField<uint32_t>(e, 12, uint32_t(focus->winId()));
+            return false;
+        }
+        if (kind == kGeneric) pointerButton(e);
+        return false;
+    }
+
+private:
+    static void pointerButton(const unsigned char* e) {
         constexpr uint16_t kPress = 4, kRelease = 5;
-        if ((e[0] & 0x7f) != kGeneric) return false;
         const uint16_t kind = field<uint16_t>(e, 8);
-        if (kind != kPress && kind != kRelease) return false;
-        if (field<uint16_t>(e, 10) == field<uint16_t>(e, 56)) return false;
+        if (kind != kPress && kind != kRelease) return;
+        // (a device's own copy, which the toolkit never reads)
+        if (field<uint16_t>(e, 10) == field<uint16_t>(e, 56)) return;
         const uint32_t detail = field<uint32_t>(e, 16);
-        const Qt::MouseButton button = detail == 1   ? Qt::LeftButton
-                                       : detail == 2 ? Qt::MiddleButton
-                                       : detail == 3 ? Qt::RightButton
-                                                     : Qt::NoButton;
-        if (button == Qt::NoButton || hasWindow(field<uint32_t>(e, 24))) return false;
+        const Qt::MouseButton button = buttonOf(detail);
+        if (button == Qt::NoButton || hasWindow(field<uint32_t>(e, 24))) return;
         const QPointF global(field<int32_t>(e, 36) / 65536.0, field<int32_t>(e, 40) / 65536.0);
         QWindow* under = QGuiApplication::topLevelAt(global.toPoint());
-        if (!under) return false;
-        if (kind == kPress) m_buttons |= button;
-        else m_buttons &= ~Qt::MouseButtons(button);
+        if (!under) return;
+        // The buttons down before the event (its button mask), then this one pressed or let go.
+        Qt::MouseButtons buttons;
+        const int maskBytes = 4 * field<uint16_t>(e, 52);
+        for (uint32_t b = 1; b <= 3 && int(b / 8) < maskBytes; ++b)
+            if (e[84 + b / 8] & (1u << (b % 8))) buttons |= buttonOf(b);
+        if (kind == kPress) buttons |= button;
+        else buttons &= ~Qt::MouseButtons(button);
         const uint32_t mods = field<uint32_t>(e, 76);
         Qt::KeyboardModifiers modifiers;
         if (mods & 0x01) modifiers |= Qt::ShiftModifier;
         if (mods & 0x04) modifiers |= Qt::ControlModifier;
         if (mods & 0x08) modifiers |= Qt::AltModifier;
         QWindowSystemInterface::handleMouseEvent(under, field<uint32_t>(e, 12), under->mapFromGlobal(global), global,
-                                                 m_buttons, button,
+                                                 buttons, button,
                                                  kind == kPress ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease,
                                                  modifiers);
-        return false;
     }
-
-private:
+    static Qt::MouseButton buttonOf(uint32_t detail) {
+        return detail == 1 ? Qt::LeftButton : detail == 2 ? Qt::MiddleButton : detail == 3 ? Qt::RightButton : Qt::NoButton;
+    }
     template <class T>
     static T field(const unsigned char* e, int at) {
         T v;
         std::memcpy(&v, e + at, sizeof v);
         return v;
     }
+    template <class T>
+    static void setField(unsigned char* e, int at, T v) {
+        std::memcpy(e + at, &v, sizeof v);
+    }
     static bool hasWindow(uint32_t id) {
         for (QWindow* w : QGuiApplication::allWindows())
             if (w->handle() && w->winId() == id) return true;
         return false;
     }
-    Qt::MouseButtons m_buttons;
 };
 
 }  // namespace
