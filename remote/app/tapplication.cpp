@@ -27,6 +27,7 @@
 #include "remote/app/startforms.h"
 #include "remote/app/styles.h"
 #include "remote/app/userboxes.h"
+#include "remote/utils/toolkitprivate.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -199,6 +200,9 @@ TApplication::TApplication(int& argc, char** argv, const QString& socketPath)
     setQuitOnLastWindowClosed(false);
     // The built-in fonts are registered the first time their family is asked for (builtinfonts.h).
     setEffectEnabled(Qt::UI_AnimateCombo, false);
+    // A click a pop-up took in the instant it was up, opened and closed by the replay of held input,
+    // reaches the window under it (toolkitprivate.h).
+    toolkit::keepInputOfGoneWindows();
     // The two deliverables never call each other: the earlier build's probe has its own socket.
     const QString appId = QLatin1String(kApplicationId) + (isEarlierBuild() ? QStringLiteral("_r11572") : QString());
     const QString path = socketPath.isEmpty()

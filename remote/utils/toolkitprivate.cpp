@@ -1,8 +1,11 @@
 #include "remote/utils/toolkitprivate.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QtGlobal>
+#include <cstdint>
+#include <cstring>
 #include <private/qabstractitemview_p.h>
 #include <private/qeventpoint_p.h>
 #include <private/qguiapplication_p.h>
@@ -104,6 +107,94 @@ void removeWindowSystemFilter(WindowSystemFilter* filter) {
     if (!filter || handler().filter != filter) return;
     QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(&handler());
     handler().filter = nullptr;
+}
+
+namespace {
+
+// A pop-up holds the pointer and the keyboard while it is up: the window system gives it the
+// presses, releases and keys made meanwhile, wherever they are made. One the client's replay of
+// held input opens and closes again in one pass (a held press on the menu bar, then a held press
+// elsewhere) is up for an instant the person never sees; a click or a key made in that instant was
+// given to it, read once its window had gone, and the toolkit, which reads these events by the
+// window they were given to, dropped it. Such a press or release goes to the client's window under
+// its point, and such a key to the window with the keyboard, as without the pop-up. (The events are
+// read where the protocol puts their fields; of the input extension's pointer events the toolkit
+// reads the master pointer's copy, whose device is not its source.)
+class GoneWindowInput : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || !message) return false;
+        auto* e = static_cast<unsigned char*>(message);
+        constexpr unsigned char kKeyPress = 2, kKeyRelease = 3, kGeneric = 35;
+        const unsigned char kind = e[0] & 0x7f;
+        if (kind == kKeyPress || kind == kKeyRelease) {
+            // A key: the toolkit gives it to the window with the keyboard, once it finds the window
+            // the key was given to.
+            QWindow* focus = QGuiApplication::focusWindow();
+            if (!hasWindow(field<uint32_t>(e, 12)) && focus && focus->handle())
+                setField<uint32_t>(e, 12, uint32_t(focus->winId()));
+            return false;
+        }
+        if (kind == kGeneric) pointerButton(e);
+        return false;
+    }
+
+private:
+    static void pointerButton(const unsigned char* e) {
+        constexpr uint16_t kPress = 4, kRelease = 5;
+        const uint16_t kind = field<uint16_t>(e, 8);
+        if (kind != kPress && kind != kRelease) return;
+        // (a device's own copy, which the toolkit never reads)
+        if (field<uint16_t>(e, 10) == field<uint16_t>(e, 56)) return;
+        const uint32_t detail = field<uint32_t>(e, 16);
+        const Qt::MouseButton button = buttonOf(detail);
+        if (button == Qt::NoButton || hasWindow(field<uint32_t>(e, 24))) return;
+        const QPointF global(field<int32_t>(e, 36) / 65536.0, field<int32_t>(e, 40) / 65536.0);
+        QWindow* under = QGuiApplication::topLevelAt(global.toPoint());
+        if (!under) return;
+        // The buttons down before the event (its button mask), then this one pressed or let go.
+        Qt::MouseButtons buttons;
+        const int maskBytes = 4 * field<uint16_t>(e, 52);
+        for (uint32_t b = 1; b <= 3 && int(b / 8) < maskBytes; ++b)
+            if (e[84 + b / 8] & (1u << (b % 8))) buttons |= buttonOf(b);
+        if (kind == kPress) buttons |= button;
+        else buttons &= ~Qt::MouseButtons(button);
+        const uint32_t mods = field<uint32_t>(e, 76);
+        Qt::KeyboardModifiers modifiers;
+        if (mods & 0x01) modifiers |= Qt::ShiftModifier;
+        if (mods & 0x04) modifiers |= Qt::ControlModifier;
+        if (mods & 0x08) modifiers |= Qt::AltModifier;
+        QWindowSystemInterface::handleMouseEvent(under, field<uint32_t>(e, 12), under->mapFromGlobal(global), global,
+                                                 buttons, button,
+                                                 kind == kPress ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease,
+                                                 modifiers);
+    }
+    static Qt::MouseButton buttonOf(uint32_t detail) {
+        return detail == 1 ? Qt::LeftButton : detail == 2 ? Qt::MiddleButton : detail == 3 ? Qt::RightButton : Qt::NoButton;
+    }
+    template <class T>
+    static T field(const unsigned char* e, int at) {
+        T v;
+        std::memcpy(&v, e + at, sizeof v);
+        return v;
+    }
+    template <class T>
+    static void setField(unsigned char* e, int at, T v) {
+        std::memcpy(e + at, &v, sizeof v);
+    }
+    static bool hasWindow(uint32_t id) {
+        for (QWindow* w : QGuiApplication::allWindows())
+            if (w->handle() && w->winId() == id) return true;
+        return false;
+    }
+};
+
+}  // namespace
+
+void keepInputOfGoneWindows() {
+    // (installed on the application once: a second install of the filter changes nothing)
+    static GoneWindowInput filter;
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installNativeEventFilter(&filter);
 }
 
 bool isWindowBlocked(QWindow* window) {

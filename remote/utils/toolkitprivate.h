@@ -10,6 +10,9 @@
 // - The window system's events before the toolkit drops them: a handler that sees a window's close,
 //   a key or a mouse button before the toolkit's modal blocking does (the wait box lets the person's
 //   closes through), and whether a window is blocked by a modal one.
+// - The window system's mouse buttons and keys given to a window that has gone since (a pop-up's
+//   hold of the pointer and the keyboard took them in the instant it was up): sent on to the window
+//   under their point, and to the window with the keyboard.
 // - The window system's queue: whether events are still queued, and delivering them now (composed
 //   text is kept in its place among the keys).
 // - An item view's posted layout: kept posted without its timer, and carried out.
@@ -74,6 +77,11 @@ public:
 // answers false); removing a filter that is not installed does nothing.
 bool installWindowSystemFilter(WindowSystemFilter* filter);
 void removeWindowSystemFilter(WindowSystemFilter* filter);
+
+// From now on, a press or release the window system gives a window of the client's that has gone
+// since (a pop-up held the pointer while it was up, for an instant) goes to the client's window
+// under its point, and such a key to the window with the keyboard: the toolkit dropped them.
+void keepInputOfGoneWindows();
 
 // Whether the toolkit blocks the window's input because a modal window stands over it.
 bool isWindowBlocked(QWindow* window);

@@ -1323,6 +1323,9 @@ const DemoRun kDemoRuns[] = {
     {13136, Window::TopLevelDialog, 14, 300, Silence::None},
     {13107, Window::Workspace, 0, 0, Silence::TakenDown},
     {13101, Window::Workspace, 0, 300, Silence::AnsweredNo},
+    // a click on "Olá" made while the menu bar's menu, opened and closed by the replay in one pass,
+    // held the pointer: given to the menu's window, read once it had gone, and dropped
+    {40028, Window::TopLevelDialog, 14, 300, Silence::None},
     // a page of the folder turned by the server's answer while the silent-server question is up:
     // the focus leaving "Olá" for the page's first control went unreported
     {12038, Window::TopLevelDialog, 14, 300, Silence::TakenDown, false, true},

@@ -385,6 +385,83 @@ TEST_P(MenuThenTwoClicks, ThePressAfterTheMenuClosesItAndTheNextFocuses) {
 INSTANTIATE_TEST_SUITE_P(HeldInput, MenuThenTwoClicks, ::testing::Values(0, 150, 300),
                          [](const auto& info) { return delayName(info.param); });
 
+// ---- a click or a key made while the replay shows the menu bar's menu for an instant ----
+
+enum class AtTheMenu { ClickOla, Letter };
+class WhileTheReplayShowsAMenu : public OnTheDesktop<std::tuple<AtTheMenu, int>> {};
+
+// In the memo, the person presses Alt+C ("&Contar" clicks, and its click waits for the server), then
+// clicks the menu bar and the name field: the two presses are held. The replay opens the menu on
+// the first and closes it on the second, in one pass: the menu is never on the screen for the
+// person to see. A click on "&Olá", or the letter "q", that reaches the window system in that instant
+// (made here as the held press reaches the menu) is the person's: typed slowly the click clicks
+// "Olá" and the letter lands in the memo (the name field's press only closed the menu), and so they
+// must here. The menu's hold of the pointer and the keyboard took them: the window system gave them
+// to the menu's window, the toolkit read them once that window had gone and dropped them.
+TEST_P(WhileTheReplayShowsAMenu, TheClickOrTheKeyIsThePersons) {
+    const auto [gesture, delayMs] = GetParam();
+    demo::Options options;
+    options.answerDelayMs = delayMs;
+    Demo d(options);
+    ASSERT_EQ(d.startInTheMemo(desktop), "");
+    auto* bar = qobject_cast<QMenuBar*>(d.widgetOf(demo::kMenuBar));
+    QWidget* name = d.widgetOf(demo::kNameField);
+    QWidget* ola = d.widgetOf(demo::kClientButton);
+    QWidget* memo = d.widgetOf(demo::kMemoField);
+    ASSERT_TRUE(bar && name && ola && memo && !bar->actions().isEmpty());
+    // The person's gesture, made as the replay gives the menu the press that closes it.
+    struct MadeAtTheMenu : QObject {
+        std::function<void()> make;
+        bool done = false;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (!done && e->type() == QEvent::MouseButtonPress && !e->spontaneous() && qobject_cast<QMenu*>(o)) {
+                done = true;
+                make();
+            }
+            return false;
+        }
+    } atTheMenu;
+    atTheMenu.make = [&, gesture = gesture] {
+        if (gesture == AtTheMenu::ClickOla) desktop.click(ola);
+        else desktop.key("q");
+    };
+    qApp->installEventFilter(&atTheMenu);
+    const size_t from = d.heard.size();
+    desktop.key("alt+c");
+    desktop.click(bar, bar->actionGeometry(bar->actions().first()).center());
+    desktop.click(name);
+    pumpUntil([&] { return d.client.ended() || atTheMenu.done; }, kClientLimit);
+    ASSERT_TRUE(atTheMenu.done) << "the replay gave the menu no press; heard:" << d.heard.text(from);
+    ASSERT_TRUE(d.idle()) << windowsNow();
+    qApp->removeEventFilter(&atTheMenu);
+    // (the click has been carried out by now, or lost; a second one would come within this)
+    pumpFor(std::chrono::milliseconds(300 + 2 * delayMs));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << windowsNow();
+    EXPECT_EQ(d.heard.count(wire::ZR_CLICK, demo::kLeftButton, from), 1) << "heard:" << d.heard.text(from);
+    if (gesture == AtTheMenu::ClickOla) {
+        EXPECT_EQ(d.heard.count(wire::ZR_CLICK, demo::kClientButton, from), 1) << "heard:" << d.heard.text(from);
+        return;
+    }
+    ASSERT_TRUE(d.focusIn(memo)) << windowsNow();
+    const size_t before = d.heard.size();
+    desktop.key("Tab");
+    ASSERT_TRUE(pumpUntil([&] { return d.client.ended() || !d.heard.values(demo::kMemoField, before).empty(); },
+                          kClientLimit))
+        << "the memo sent no value; heard:" << d.heard.text(from);
+    const std::vector<std::string> values = d.heard.values(demo::kMemoField, before);
+    ASSERT_FALSE(values.empty());
+    EXPECT_NE(values.back().find('q'), std::string::npos)
+        << "the memo's value \"" << values.back() << "\" lacks the letter; heard:" << d.heard.text(from);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, WhileTheReplayShowsAMenu,
+                         ::testing::Combine(::testing::Values(AtTheMenu::ClickOla, AtTheMenu::Letter),
+                                            ::testing::Values(150, 300)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == AtTheMenu::ClickOla ? "ClickOla" : "Letter") +
+                                    delayName(std::get<1>(info.param));
+                         });
+
 // ---- one button pressed twice while the form waits ----
 
 enum class Press { Letter, AltLetter, Mouse };
