@@ -319,6 +319,17 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
                 if (t == QEvent::MouseButtonPress && qobject_cast<QMdiSubWindow*>(widget))
                     m_frameCloseWithoutFocus = widget;
                 static_cast<QObject*>(widget)->event(event);
+                return true;
+            }
+            // A close is not the filter's to judge. A form's window has had its hook ask the close
+            // rule above, which knows the window is blocked and refuses the close there (or keeps
+            // it while the form waits); asked here for a window the filter does not ask otherwise.
+            // Any other window's close is its own (none of the person's reaches a blocked one: the
+            // press on its close button stays blocked). Swallowed here, the toolkit took the close
+            // as accepted and hid the window, its own close never told.
+            if (t == QEvent::Close) {
+                TInputOwnerWidget* owner = formWindowOf(widget, t);
+                return owner && !asksWindow(*owner) && offerTo(*owner, widget, event);
             }
             return true;
         }

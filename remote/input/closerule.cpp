@@ -10,8 +10,9 @@ bool bringsQuestion(const Waits& waits) {
 
 Course decide(const QObject* form, Door door, const Waits& waits) {
     if (waits.formEnded) return Course::Drop;
-    // The held close itself, reached by the replay: what a close does with nothing waiting.
-    if (door == Door::Replay) return Course::Go;
+    // The held close itself, reached by the replay: what a close does with nothing waiting, where
+    // it lands - refused by a window still below a box of the client's own (as typed slowly then).
+    if (door == Door::Replay) return waits.blocked ? Course::Drop : Course::Go;
     const bool silent = bringsQuestion(waits);
     // A close of the form is kept already: it is carried out once. Made again while the server is
     // silent it brings the question (the person asks to get out). Not so the 4GL program's: its
@@ -26,6 +27,9 @@ Course decide(const QObject* form, Door door, const Waits& waits) {
     if (waits.formWaits) return Course::Hold;
     // The form waits for nothing, yet the session waits on a silent server on its behalf.
     if (silent) return Course::Ask;
+    // A window below a box of the client's own modal stack refuses the close: the box over it is
+    // answered first. The window stays, and nothing reaches the server.
+    if (waits.blocked) return Course::Drop;
     return Course::Go;
 }
 

@@ -30,7 +30,8 @@ enum class Door {
     // The close of a 4GL program's window: the program refuses it ("Cannot be stopped !"). It ends
     // nothing, so each one made is kept in its place (never dropped as a second close).
     Program,
-    // The held close carried out by the replay.
+    // The held close carried out by the replay, or a close the silent-server question kept, handed
+    // back once the question has gone ("Não", or taken down by the server's answer).
     Replay,
 };
 
@@ -59,6 +60,9 @@ struct Waits {
     qint64 serverSilentMs = 0;
     // The session's held input (null: none).
     const TEventBuffer* buffer = nullptr;
+    // The window the close aims at lies below a box of the client's own modal stack (a dialog
+    // stacked over it in the workspace): it takes nothing of the person's until that box has gone.
+    bool blocked = false;
 };
 
 // Whether the person's close brings the question to end the session: the session's server has kept

@@ -133,15 +133,21 @@ public:
 
     bool asking() const { return m_asking; }
 
-    bool userClose(QWidget* window, std::function<void()> again, silentserver::Course course) {
+    bool userClose(QWidget* window, std::function<void()> again, silentserver::Course course, const QObject* form) {
         // The outermost window: a workspace's sub-window is a window too, inside the workspace.
         while (window && window->parentWidget()) window = window->parentWidget();
         if (window) m_window = window;
-        // The question is up already: it decides (and only the close that brought it is carried
-        // out should the server answer again).
-        if (m_asking || m_askPosted) return true;
+        // A close that goes to the server is kept in the held input, not carried out from here:
+        // the replay after the question hands it back to the close rule.
+        const bool keeps = course == silentserver::Course::ToServer;
+        // The question is up already: it decides.
+        if (m_asking || m_askPosted) {
+            if (keeps) keep(form ? form : window, std::move(again));
+            return true;
+        }
         if (closeBringsQuestion(m_session)) {
-            m_again = std::move(again);
+            if (keeps) keep(form ? form : window, std::move(again));
+            else m_again = std::move(again);
             askSoon();
             return true;
         }
@@ -153,6 +159,15 @@ public:
     }
 
 private:
+    // The close the question takes, kept against `form` behind what is held (one per form), as
+    // the close rule keeps one it asks about.
+    void keep(const QObject* form, std::function<void()> again) {
+        TEventBuffer* buffer = m_session->inputBuffer();
+        if (!again || !buffer) return;
+        buffer->addClose(form, std::move(again));
+        m_keptClose = true;
+    }
+
     void look() {
         if (m_asking) return;
         const qint64 silent = silentserver::silentForMs(m_session);
@@ -185,11 +200,14 @@ private:
         m_resume.stop();
         m_afterQuestion = {};
         std::function<void()> again = std::exchange(m_again, {});
-        // The server may have spoken since the close: the close goes on as it would have.
+        // The server may have spoken since the close: the close goes on as it would have (a kept
+        // one by the replay of what is held).
         if (!closeBringsQuestion(m_session)) {
             if (again && serverAnswers(m_session)) again();
+            if (std::exchange(m_keptClose, false)) replayHeldInput();
             return;
         }
+        m_keptClose = false;
         m_asking = true;
         const QString question = QString::fromUtf8(
             applyBrandNames("O Velmoran Server ainda não respondeu. Deseja encerrar a sessão?").c_str());
@@ -271,8 +289,11 @@ private:
 
     TTerminalMessageHook* m_session;
     QPointer<QWidget> m_window;
-    // The close the question took, carried out should the server answer again while it is up.
+    // What the key that asked does, should the server answer again while the question is up (a
+    // window that refuses the close by itself).
     std::function<void()> m_again;
+    // A close is kept in the held input for the question on its way.
+    bool m_keptClose = false;
     QTimer m_watch;
     int m_quietLooks = 0;
     // After a question that leaves the session: what waits for the session's window.
@@ -294,11 +315,12 @@ qint64 silentForMs(const TTerminalMessageHook* session) {
     return connection ? connection->serverSilentForMs() : 0;
 }
 
-bool userClose(TTerminalMessageHook* session, QWidget* window, std::function<void()> again, Course course) {
+bool userClose(TTerminalMessageHook* session, QWidget* window, std::function<void()> again, Course course,
+               const QObject* form) {
     if (!session) return false;
     TSilentServerQuestion* q = TSilentServerQuestion::of(session);
     if (!q) q = new TSilentServerQuestion(session);
-    return q->userClose(window, std::move(again), course);
+    return q->userClose(window, std::move(again), course, form);
 }
 
 std::function<void()> postAgain(QObject* receiver, const QEvent* event) {

@@ -9,8 +9,10 @@
 // the server (or was held back behind an unanswered message) and that the server has not acted on
 // within that time asks the same question once the time has passed. "Sim" ends the session as the
 // user's end (TTerminalThread::endByUser); "Não" or Escape leave it waiting, and the next close asks
-// again. Should the server answer again while the question is up, the question goes by itself and
-// the close that brought it is carried out as it would have gone to a server that answers.
+// again. Should the server answer again while the question is up, the question goes by itself. A
+// close the question takes is kept in the held input and goes back through the close rule once the
+// question has gone: held should its form wait again, asked about should the server be silent
+// again, carried out once otherwise.
 //
 // The question is a modal box of its own over the window's top-level window, shown from the event
 // loop once the event that brought the close is over - never from inside the window's input hold,
@@ -46,11 +48,15 @@ enum class Course {
 };
 
 // The user asked to close `window` (one of the session's): true when the question comes instead
-// (the server has been silent that long; the caller drops the close); false when the close takes
-// its course. `again` carries the close out as the window would with a server that answers: it
-// runs when the server answers again while the question this close brought is up.
+// (the server has been silent that long, or the question is up); false when the close takes its
+// course. The question carries no close out by itself: with `again` given for a close that goes to
+// the server, the close the question takes is kept in the session's held input against `form`
+// (one per form), and the replay once the question has gone ("Não", or taken down by the server's
+// answer; "Sim" ends it with the session) runs `again`, which asks the close rule again
+// (closerule::Door::Replay). For a window that refuses the close by itself, `again` is what the
+// key that asked does should the server answer again while the question is up.
 bool userClose(TTerminalMessageHook* session, QWidget* window, std::function<void()> again = {},
-               Course course = Course::ToServer);
+               Course course = Course::ToServer, const QObject* form = nullptr);
 
 // The close carried out again: a copy of `event` posted to `receiver`, should it still be there.
 // (Posted, the copy is not spontaneous: it is not taken for the user's own input a second time.)

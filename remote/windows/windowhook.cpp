@@ -468,12 +468,14 @@ bool TWindowHook::isUserClose(const QEvent* event) const {
     return closesOnEscape();
 }
 
-closerule::Waits TWindowHook::closeWaits() const {
+closerule::Waits TWindowHook::closeWaits(const QWidget* aimedAt) const {
     closerule::Waits w;
     w.formEnded = m_state & StateEnded;
     w.formWaits = m_input.waits();
     w.serverSilentMs = silentserver::silentForMs(terminalHook());
     w.buffer = m_input.buffer();
+    const TApplication* app = application();
+    w.blocked = aimedAt && app && app->isWidgetBlocked(aimedAt);
     return w;
 }
 
@@ -481,7 +483,7 @@ bool TWindowHook::closeWhileWaiting(QWidget* asked, std::function<void()> carryO
     // (the close being carried out goes now, whatever is held behind it)
     if (m_carryingOutClose) door = closerule::Door::Replay;
     QWidget* window = asked ? asked : m_windowWidget.data();
-    const closerule::Course course = closerule::decide(this, door, closeWaits());
+    const closerule::Course course = closerule::decide(this, door, closeWaits(window));
     switch (course) {
     case closerule::Course::Drop:
         return true;
@@ -503,7 +505,8 @@ bool TWindowHook::closeWhileWaiting(QWidget* asked, std::function<void()> carryO
 
 void TWindowHook::carryOutClose(QWidget* aimedAt) {
     QWidget* w = aimedAt ? aimedAt : m_windowWidget.data();
-    if (!w || !m_windowWidget || (m_state & StateEnded)) return;
+    if (!w || !m_windowWidget) return;
+    if (closerule::decide(this, closerule::Door::Replay, closeWaits(w)) == closerule::Course::Drop) return;
     // As the window manager's close of the window it was aimed at (the form's window, or the
     // workspace folder that holds it): its close event, which the hold lets through this once.
     const QPointer<TWindowHook> self(this);

@@ -102,10 +102,13 @@ public:
     // the close rule (closerule::decide, remote/input/README.md): kept against this form or
     // dropped - true; to go now - false (the caller carries it out).
     bool closeWhileWaiting(QWidget* asked, std::function<void()> carryOut, closerule::Door door);
-    // What waits when a close of this form comes (closerule::decide).
-    closerule::Waits closeWaits() const;
+    // What waits when a close of this form comes (closerule::decide), aimed at `aimedAt` (the
+    // window, its frame, or what holds it; null: nothing of it is blocked).
+    closerule::Waits closeWaits(const QWidget* aimedAt = nullptr) const;
     // The window's own close as it goes with nothing waiting: the close event of the widget it was
-    // aimed at (the window, or the workspace folder that holds it; null: the window), let through.
+    // aimed at (the window, or the workspace folder that holds it; null: the window), let through -
+    // unless the close rule drops it where it lands (the form has ended, the window lies below a
+    // box of the client's own).
     void carryOutClose(QWidget* aimedAt = nullptr);
     // Sends the person's close of the workspace the window lies in (ZR_WORKSPACECLOSE) on the
     // window's behalf: the window holds its input until the answer, as for its own close - the

@@ -426,12 +426,18 @@ void TWorkspaceHook::personClosesWorkspace(QWidget* asked, bool flag) {
     const auto carryOut = [self, flag] {
         if (self) self->sendPersonsClose(flag);
     };
+    // The close the silent-server question takes (it is up, or comes now): kept in the held input
+    // and handed back to the close rule by the replay once the question has gone.
+    const QPointer<QWidget> askedAt(asked);
+    const auto kept = [self, askedAt, flag] {
+        if (self) self->carryOutKeptClose(askedAt.data(), flag);
+    };
     // The folder's close (the top window's) or the workspace tab's.
     const closerule::Door door = asked == workspace() ? closerule::Door::Tab : closerule::Door::Window;
     if (TWindowHook* form = formInFront()) {
         if (form->closeWhileWaiting(asked, carryOut, door)) return;
-        // (the question up already decides)
-        if (!silentserver::userClose(terminalHook(), asked, carryOut)) sendPersonsClose(flag);
+        if (!silentserver::userClose(terminalHook(), asked, kept, silentserver::Course::ToServer, form))
+            sendPersonsClose(flag);
         return;
     }
     // No form of the workspace's in front: nothing of its own waits, but the session may wait on a
@@ -452,10 +458,28 @@ void TWorkspaceHook::personClosesWorkspace(QWidget* asked, bool flag) {
         return;
     case closerule::Course::Go:
         // Watched: should the server then stay silent that long, the question comes (the
-        // question up already decides).
-        if (!silentserver::userClose(session, asked, carryOut)) sendPersonsClose(flag);
+        // question up already decides, and keeps the close).
+        if (!silentserver::userClose(session, asked, kept, silentserver::Course::ToServer, this)) sendPersonsClose(flag);
         return;
     }
+}
+
+void TWorkspaceHook::carryOutKeptClose(QWidget* asked, bool flag) {
+    // As a kept close the replay reaches: through the form in front's close rule, or the
+    // workspace's own should no form of it be in front.
+    QPointer<TWorkspaceHook> self(this);
+    const auto carryOut = [self, flag] {
+        if (self) self->sendPersonsClose(flag);
+    };
+    if (TWindowHook* form = formInFront()) {
+        if (!form->closeWhileWaiting(asked, carryOut, closerule::Door::Replay)) carryOut();
+        return;
+    }
+    TTerminalMessageHook* session = terminalHook();
+    closerule::Waits waits;
+    waits.serverSilentMs = silentserver::silentForMs(session);
+    waits.buffer = session ? session->inputBuffer() : nullptr;
+    if (closerule::decide(this, closerule::Door::Replay, waits) == closerule::Course::Go) carryOut();
 }
 
 void TWorkspaceHook::sendPersonsClose(bool flag) {

@@ -191,6 +191,10 @@ public:
     // nothing waiting it goes now (sendPersonsClose), unless the server has been silent that long,
     // when the question to end the session takes it.
     void personClosesWorkspace(QWidget* asked, bool flag);
+    // The person's close of the workspace that the silent-server question kept, reached by the
+    // replay once the question has gone: asked of the close rule again (closerule::Door::Replay),
+    // through the form in front should there be one.
+    void carryOutKeptClose(QWidget* asked, bool flag);
     // ZR_WORKSPACECLOSE with the flag, sent on behalf of the form in front, which holds its input
     // until the answer (the server ends the form or refuses the close).
     void sendPersonsClose(bool flag);

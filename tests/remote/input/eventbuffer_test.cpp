@@ -11,6 +11,7 @@
 #include "tests/support/twofields.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -521,6 +522,86 @@ TEST(BlockedWidgets, AnEntryLeavesWithItsWidgetAndUnblockingRemovesEveryRepeat) 
 
 namespace {
 
+// Stand-in for a form's window: its hook takes the close (the close rule kept or refused it) or lets
+// it go (the rule's Go); its own close, let through, asks the server and leaves the window as it is.
+class FakeFormWindow : public QWidget, public TInputOwnerWidget {
+public:
+    bool hookTakesClose = false;
+    int offeredCloses = 0;
+    int ownCloses = 0;
+    bool offerInputEvent(QEvent* event) override {
+        if (event->type() != QEvent::Close) return false;
+        ++offeredCloses;
+        if (hookTakesClose) event->ignore();
+        return hookTakesClose;
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        ++ownCloses;
+        event->ignore();
+    }
+};
+
+// A window of the client's own that counts its closes and lets them close it.
+class CountedWindow : public QWidget {
+public:
+    int ownCloses = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        ++ownCloses;
+        event->accept();
+    }
+};
+
+}  // namespace
+
+// A close that reaches a window below a box of the client's own (a dialog stacked over it) is not
+// the event filter's to judge: a form's window goes by what its hook says (the close rule), any
+// other window by its own close. The filter used to swallow it, which the toolkit took as a close
+// accepted: the window was hidden without a word to its form or its own close.
+TEST(BlockedWidgets, ACloseGoesByTheCloseRuleNotByTheFilter) {
+    AppEnv env;
+    AppHolder app({"/opt/lf/lumenfront", "-m"}, env.socket());
+    struct Case {
+        const char* what;
+        bool form, hookTakesClose;
+        int ownCloses;
+        bool staysUp;
+    };
+    const Case cases[] = {
+        {"a form's window whose hook lets the close go", true, false, 1, true},
+        {"a form's window whose hook keeps or refuses the close", true, true, 0, true},
+        {"a window of the client's own", false, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QWidget> window;
+        FakeFormWindow* form = nullptr;
+        CountedWindow* own = nullptr;
+        if (c.form) {
+            form = new FakeFormWindow;
+            form->hookTakesClose = c.hookTakesClose;
+            window.reset(form);
+        } else {
+            own = new CountedWindow;
+            window.reset(own);
+        }
+        window->show();
+        app->blockWidgetTree(window.get());
+        ASSERT_TRUE(app->isWidgetBlocked(window.get()));
+        const bool closed = window->close();
+        EXPECT_EQ(closed, !c.staysUp);
+        EXPECT_EQ(window->isVisible(), c.staysUp);
+        EXPECT_EQ(form ? form->ownCloses : own->ownCloses, c.ownCloses);
+        if (form) EXPECT_EQ(form->offeredCloses, 1);
+        app->unblockWidgetTree(window.get());
+    }
+}
+
+namespace {
+
 // Deletes the widget when a key reaches it (as a key that closes a form would).
 class DeleteOnKey : public QObject {
 public:
@@ -740,6 +821,40 @@ TEST(HeldClose, IsCarriedOutOnceAfterWhatWasHeldBeforeIt) {
         EXPECT_EQ(field->text(), QStringLiteral("ab"));
         EXPECT_EQ(done.size(), 1u);
         EXPECT_FALSE(buffer.holdsCloseOf(&form));
+    }
+}
+
+// A window below a box of the client's own modal stack (a dialog stacked over it in the workspace)
+// refuses the person's close, whatever the door: kept while the form waits (it is decided again
+// where it lands, at the replay), brought to the question should the server be silent that long,
+// dropped otherwise - and the kept close the replay reaches is dropped there should the window
+// still be blocked. Nothing of it is the event filter's own.
+TEST(CloseRule, AWindowBelowABoxOfTheClientsOwnRefusesTheClose) {
+    QObject form;
+    using D = closerule::Door;
+    using C = closerule::Course;
+    struct Case {
+        D door;
+        bool blocked, formWaits;
+        qint64 silentMs;
+        C course;
+    };
+    const qint64 limit = closerule::kSilentServerMs;
+    const Case cases[] = {
+        {D::Window, true, false, 0, C::Drop},     {D::SubWindow, true, false, 0, C::Drop},
+        {D::Box, true, false, 0, C::Drop},        {D::Window, false, false, 0, C::Go},
+        {D::SubWindow, true, true, 0, C::Hold},   {D::Window, true, false, limit, C::Ask},
+        {D::Replay, true, false, 0, C::Drop},     {D::Replay, true, true, 0, C::Drop},
+        {D::Replay, false, false, 0, C::Go},      {D::Replay, false, true, limit, C::Go},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.door)) + (c.blocked ? " blocked" : "") + (c.formWaits ? " waits" : "") +
+                     " silent " + std::to_string(c.silentMs));
+        closerule::Waits waits;
+        waits.blocked = c.blocked;
+        waits.formWaits = c.formWaits;
+        waits.serverSilentMs = c.silentMs;
+        EXPECT_EQ(closerule::decide(&form, c.door, waits), c.course);
     }
 }
 

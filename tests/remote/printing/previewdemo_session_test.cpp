@@ -94,7 +94,7 @@ TEST(PreviewDemo, TheButtonOpensBothPreviewsFilled) {
     ASSERT_FALSE(client.ended()) << demo.server->wait(1s).text();
     ASSERT_TRUE(pumpUntil([&] { return demo.hook->blockCount() == 0; }));
     // The form takes input again once the dialog has gone from the application's dialog stack,
-    // which comes after its hook has gone: a close before that is the blocked form's, swallowed.
+    // which comes after its hook has gone: a close before that is the blocked form's, refused.
     ASSERT_TRUE(pumpUntil([&] { return !application()->isWidgetBlocked(demo.window); }));
     demo.window->close();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));

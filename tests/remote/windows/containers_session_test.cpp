@@ -6,6 +6,7 @@
 #include "remote/windows/dialoghook.h"
 #include "remote/windows/folder.h"
 #include "remote/windows/groupbox.h"
+#include "remote/windows/silentserver.h"
 #include "remote/windows/tbutton.h"
 #include "remote/windows/tdialog.h"
 #include "remote/windows/windowhook.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 // This file's names in a namespace of its own: the unity build compiles it in one unit with
 // other tests whose helpers and constants have the same names.
@@ -226,6 +228,82 @@ TEST(WorkspaceSession, TabsCloseButtonsDialogsAndTheServersFree) {
     EXPECT_EQ(t.count(wire::ZR_WORKSPACECLOSE, 112), 0);
     EXPECT_EQ(t.count(wire::ZR_WORKSPACECLOSE, 111), 1);
     EXPECT_TRUE(client.boxes.boxes.empty()) << client.boxes.boxes.front().text.toStdString();
+    client.terminal.reset();
+    server.wait(5s);
+}
+
+// The workspace tab's close made while the silent-server question is up, once the server has
+// answered again (the question is on its way down): the question keeps it, and it goes back
+// through the close rule once the question has gone ("Não"): carried out once, as two closes made
+// against a server that answers are two requests. (The question took it and let it go: the person's
+// second close never reached the server.)
+TEST(WorkspaceSession, ACloseTheQuestionTakesIsCarriedOutOnceAfterIt) {
+    std::vector<ts::Message> pack = control(wire::ZR_CREATEWORKSPACEFOLDER, kFolder, 1, "");
+    pack[1].fields = {f::HandleC(0)};  // no parent window: the session's top level
+    pack.push_back(bounds(kFolder, 0, 0, 640, 480));
+    pack.push_back({kFolder, wire::ZR_SHOW, {}});
+    append(pack, control(wire::ZR_CREATEWORKSPACE, 111, kFolder, "Programa 1"));
+    // the workspace's form, in front
+    pack.push_back({1, wire::ZR_CREATEDIALOG, {f::HandleC(kDialog), f::HandleC(111)}});
+    pack.push_back({kDialog, wire::ZR_SETSTYLE, {f::Int(kDialogStyle)}});
+    pack.push_back({kDialog, wire::ZR_SETTEXT, {f::String("Pedidos")}});
+    pack.push_back(bounds(kDialog, 20, 30, 300, 200));
+    pack.push_back({kDialog, wire::ZR_SHOW, {}});
+    pack.push_back({kDialog, wire::ZR_FORMACTIVATE, {}});
+
+    Responder responder;
+    std::atomic<int> closeRequests{0};
+    std::atomic<bool> answerTheFirst{false};
+    ts::Server server(responder.script(pack, [&](ts::Session& s, const ts::Message& m, bool&) {
+        if (m.code != wire::ZR_WORKSPACECLOSE) return false;
+        // the first close is answered only once the question is up
+        if (++closeRequests > 1) return false;
+        for (int i = 0; i < 600 && !answerTheFirst; ++i) std::this_thread::sleep_for(50ms);
+        s.sendPack({ts::Message{m.objectId, wire::ZR_RETURN, {}}});
+        return true;
+    }));
+    server.start();
+    SessionClient client(server.port());
+    client.app->app->setCurrentProgram(QStringLiteral("ZUD_12"));  // a close button on each tab
+    TWorkspaceFolder* folder = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        if (client.ended()) return true;
+        auto* dialog = qobject_cast<TModalDialogHook*>(client.session->mainHook());
+        auto* h = qobject_cast<TWorkspaceFolderHook*>(client.session->findObjectHook(kFolder));
+        folder = h ? h->folder() : nullptr;
+        return dialog && dialog->dialog() && dialog->dialog()->isVisible() && dialog->blockCount() == 0 &&
+               folder && folder->count() == 1 && closeButton(folder, 0);
+    })) << server.wait(1s).text();
+    ASSERT_FALSE(client.ended());
+    client.app->app->setCurrentProgram(QString());
+    Transcript& t = responder.transcript;
+    TTerminalMessageHook* session = client.session;
+    auto* form = qobject_cast<TModalDialogHook*>(session->mainHook());
+    int questions = 0;
+    bool secondClose = false;
+    setBoxShower([&](TBoxKind, QWidget*, const QString&, const QString& text, int, int) {
+        if (!text.contains(QStringLiteral("Deseja encerrar a sess"))) return 1;
+        ++questions;
+        // the server answers (the form waits no more); the person closes the tab again before
+        // the question goes
+        answerTheFirst = true;
+        if (pumpUntil([&] { return silentserver::silentForMs(session) == 0 && form->blockCount() == 0; }, 10s)) {
+            QTest::mouseClick(closeButton(folder, 0), Qt::LeftButton);
+            secondClose = true;
+        }
+        return 4;  // "Não"
+    });
+    // the first close goes to the server, which stays silent on it: the question comes
+    QTest::mouseClick(closeButton(folder, 0), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return questions == 1; }, 15s)) << server.wait(1s).text();
+    ASSERT_TRUE(secondClose);
+    EXPECT_TRUE(pumpUntil([&] { return t.count(wire::ZR_WORKSPACECLOSE, 111) == 2; }, 10s))
+        << t.count(wire::ZR_WORKSPACECLOSE, 111);
+    pumpFor(300ms);
+    EXPECT_EQ(t.count(wire::ZR_WORKSPACECLOSE, 111), 2);
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(client.ended());
+    setBoxShower({});
     client.terminal.reset();
     server.wait(5s);
 }
