@@ -15,7 +15,7 @@
 // area, whose tab changes the server consents to. Below "Título" a band of three panels is docked
 // at the top (kTopBand): its left column (kFieldsPanel) holds, docked at its top, four edit fields: a name (upper case), a date, an amount and a yes/no field, then a memo for notes (115; its
 // lines come back joined by " / "), a check box ("Urgente"), a combo box of regions and a list box
-// of colours. The value a field sends when it is left, and the value a check box, combo box or list
+// of colours (whose right button opens a context menu, kListPopup: "Marcar", "Desmarcar"). The value a field sends when it is left, and the value a check box, combo box or list
 // box sends when the user changes it, come back in the form's title. The band's right column
 // (kBrowsePanel) holds, docked at its top, a tool bar: a bitmap (150) stretching the tool bar background with a row of four image
 // buttons on it ("Novo" 151, "Abrir" 152, "Avisos" 153, "Erros" 154), then a multi-button (160:
@@ -121,6 +121,11 @@ constexpr uint16_t kCheckBox = 121;
 constexpr uint16_t kComboBox = 122;
 constexpr uint16_t kListBox = 123;
 constexpr uint16_t kBrowse = 120;
+// The list box's context menu (a popup menu the right button opens on the list): its choices
+// arrive as ZR_EXECUTEACTION of the form and are answered like the menu bar's, in the title; the
+// right press itself reaches the server first (ZR_MOUSEDOWN) and the menu opens once it is answered.
+constexpr uint16_t kListPopup = 124;
+constexpr uint16_t kListPopupEntries[] = {125, 126};
 constexpr uint16_t kSayLabel = 240;
 constexpr uint16_t kOkButton = 241;
 constexpr uint16_t kCancelButton = 242;
