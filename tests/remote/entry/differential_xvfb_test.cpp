@@ -720,8 +720,13 @@ DStream makeDemoStream(unsigned seed, Window window, int keys, bool additions, b
     // before it is answered by its key, Alt and its letter, or a click.
     std::mt19937 context(seed * 69069u + 1013u);
     auto ctx = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(context); };
+    // (Not right after a click that leaves a pop-up open, the combo box's list or the menu bar's
+    // menu, whose next press only closes it.)
+    const auto leavesOpen = [](const DStep& s) {
+        return s.what == DStep::Click && (s.control == demo::kComboBox || s.control == demo::kMenuBar);
+    };
     for (size_t i = 1; i < d.steps.size(); ++i) {
-        if (d.steps[i].what != DStep::Click || ctx(0, 7) != 0) continue;
+        if (d.steps[i].what != DStep::Click || leavesOpen(d.steps[i - 1]) || ctx(0, 7) != 0) continue;
         static const uint16_t kBeside[] = {demo::kNameField, demo::kMemoField, demo::kAmountField};
         const DStep opened{DStep::RightClick, demo::kListBox, -1, 0.3, 0.15 + 0.7 * ctx(0, 99) / 100.0, {}};
         const int then = ctx(0, 2);
@@ -1091,7 +1096,10 @@ private:
     // server holds would keep the stream from its close, and so the question from coming; a
     // combo's list whose keys it holds would stay up and take every click after it, the close's
     // too (the window manager's title bar never gets a click while a list holds the pointer). On
-    // the wait box's door, once the wait box is up (the close held under it is that request).
+    // the wait box's door, once the wait box is up (the close held under it is that request); on the
+    // context menu's, once the menu is up (a person waiting for it does nothing that brings the
+    // question). Past the last right click on the list box too: its menu comes after the press's
+    // answer, and the person waits to see it.
     const bool silent = silence != Silence::None && !slowly;
     size_t armAt = stream.steps.size() / 2;
     for (size_t i = 0; i < stream.steps.size(); ++i)
@@ -1102,7 +1110,8 @@ private:
     // (A stream of the seed's own steps keeps the plan it was found with: silent from its middle on,
     // on whatever the client waits for then.)
     if (stream.plain) armAt = stream.steps.size() / 2;
-    const bool armsInTheStream = silent && stream.door != Door::WaitBox && stream.door != Door::UnderBox;
+    const bool armsInTheStream =
+        silent && stream.door != Door::WaitBox && stream.door != Door::UnderBox && stream.door != Door::ContextOpen;
     // Nor while the combo box's click may still be held: its replay would open the list after the
     // arming, the server would fall silent on that click's own report, and the list would stay up
     // over the form with its keys held, where the person's next clicks land on it and the stream
@@ -1218,6 +1227,9 @@ private:
         if (!pumpUntil([&] { return client.ended() || contextMenu() != nullptr; }, kClientLimit))
             return ::testing::AssertionFailure() << "the list box's context menu never opened before the close"
                                                  << "; the server received:" << heardSoFar();
+        // (silent from here on: a person waiting for a menu the server holds back does nothing that
+        // would bring the question)
+        if (silent) armed = true;
         desktop.closeByManager(top);
         break;
     case Door::UnderBox: {
