@@ -1468,6 +1468,17 @@ const DemoRun kDemoRuns[] = {
     // close button pressed with the focus given: the close carried out took the focus off the tree
     // again, and its leave was reported twice (typed slowly; once at a distance)
     {21054, Window::Workspace, 14, 300, Silence::TakenDown, false, false, true},
+    // the list box's context menu opened by a right click (held behind the form's waits in a
+    // burst: a held right press dropped leaves the menu unopened, 30004 and 30028), an entry chosen
+    // or a field beside clicked, the close made with it open (the server silent once it is up);
+    // letters and Tab typed at the server's box inside the click of "Título", then its key
+    {30004, Window::TopLevelForm, 0, 300, Silence::None},
+    {30028, Window::TopLevelForm, 0, 150, Silence::None},
+    {30000, Window::Workspace, 14, 300, Silence::AnsweredNo},
+    {30001, Window::TopLevelForm, 14, 300, Silence::AnsweredNo},
+    {30006, Window::Workspace, 14, 0, Silence::TakenDown},
+    {30007, Window::TopLevelForm, 14, 0, Silence::TakenDown},
+    {30034, Window::TopLevelForm, 0, 150, Silence::None},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};
