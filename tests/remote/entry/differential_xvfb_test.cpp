@@ -728,11 +728,11 @@ DStream makeDemoStream(unsigned seed, Window window, int keys, bool additions, b
     for (size_t i = 1; i < d.steps.size(); ++i) {
         if (d.steps[i].what != DStep::Click || leavesOpen(d.steps[i - 1]) || ctx(0, 7) != 0) continue;
         static const uint16_t kBeside[] = {demo::kNameField, demo::kMemoField, demo::kAmountField};
-        const DStep opened{DStep::RightClick, demo::kListBox, -1, 0.3, 0.15 + 0.7 * ctx(0, 99) / 100.0, {}};
+        const DStep rightClick{DStep::RightClick, demo::kListBox, -1, 0.3, 0.15 + 0.7 * ctx(0, 99) / 100.0, {}};
         const int then = ctx(0, 2);
         const DStep after = then == 2 ? DStep{DStep::Click, kBeside[ctx(0, 2)], -1, 0.5, 0.5, {}}
                                       : DStep{DStep::Entry, demo::kListBox, then, 0.5, 0.5, {}};
-        d.steps.insert(d.steps.begin() + long(i), {opened, after});
+        d.steps.insert(d.steps.begin() + long(i), {rightClick, after});
         d.keys += 2;
         i += 2;
     }
