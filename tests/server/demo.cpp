@@ -125,6 +125,8 @@ const MenuEntryInfo kMenuEntries[] = {
     {kMenuClose, wire::ZR_CREATEMENUITEMPOPUP, kMenuPopup, "&Fechar"},
     {kMenuScroll, wire::ZR_CREATEMENUITEMPOPUP, kMenuPopup, "&Rolagem"},
     {kMenuPaint, wire::ZR_CREATEMENUITEMPOPUP, kMenuPopup, "&Quadro"},
+    {kListPopupEntries[0], wire::ZR_CREATEMENUITEMPOPUP, kListPopup, "&Marcar"},
+    {kListPopupEntries[1], wire::ZR_CREATEMENUITEMPOPUP, kListPopup, "&Desmarcar"},
     {kTreeRecords, wire::ZR_CREATEMENUITEM, 0, "Ca&dastros"},
     {kTreeClients, wire::ZR_CREATEMENUITEM, kTreeRecords, "C&lientes"},
     {kTreeProducts, wire::ZR_CREATEMENUITEM, kTreeRecords, "&Produtos"},
@@ -150,6 +152,7 @@ void addMenus(std::vector<Message>& m) {
                  {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(22)}});
     m.push_back({kMenuBar, wire::ZR_SETALIGN, {f::Int(3)}});
     create(wire::ZR_CREATEPOPUPMENU, kMenuPopup);
+    create(wire::ZR_CREATEPOPUPMENU, kListPopup);
     create(wire::ZR_CREATEMENU, kTreeMenu);
     m.push_back({kTreeMenu, wire::ZR_MENUINIT, {}});
     for (const MenuEntryInfo& e : kMenuEntries) {
@@ -957,6 +960,11 @@ std::vector<Message> formMessages(const Options& options) {
                     m.push_back({c.id, wire::ZR_LB_ADDSTRING, {f::String(row)}});
                 m.push_back({c.id, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::N(1))}});
                 break;
+            }
+            if (c.id == kListBox) {
+                // the list's context menu, opened by the right button once its press is answered
+                m.push_back({c.id, wire::ZR_SETPOPUP, {f::HandleC(kListPopup)}});
+                m.push_back({c.id, wire::ZR_HASSRVMOUSEDOWN, {f::Boolean(true)}});
             }
             m.push_back({c.id, wire::ZR_SHOW, {}});
             y += c.height + 8;

@@ -13,23 +13,24 @@
 // docked at the top, "Contar" at the left, "Sobre" at the right and "Fechar" at the bottom, and a
 // folder of two pages (170: "Geral" 171 with the button "Olá", "Detalhes" 172) filling the client
 // area, whose tab changes the server consents to. Below "Título" a band of three panels is docked
-// at the top (kTopBand): its left column (kFieldsPanel) holds, docked at its top, four edit fields: a name (upper case), a date, an amount and a yes/no field, then a memo for notes (115; its
-// lines come back joined by " / "), a check box ("Urgente"), a combo box of regions and a list box
-// of colours. The value a field sends when it is left, and the value a check box, combo box or list
-// box sends when the user changes it, come back in the form's title. The band's right column
-// (kBrowsePanel) holds, docked at its top, a tool bar: a bitmap (150) stretching the tool bar background with a row of four image
-// buttons on it ("Novo" 151, "Abrir" 152, "Avisos" 153, "Erros" 154), then a multi-button (160:
-// "Atalhos", three link buttons in a row) whose numbers the server answers like the clicks, with
-// the chosen entry in the title, and below them, filling the column, a browse that pages through
-// 250 records the server holds: every navigation request of the browse is answered with the page. On the "Detalhes" page
-// a month calendar (300) docked at the right and a work-time control (301) filling the rest: when
-// the user picks a day or marks time slots, the server reads the date (ZR_GETDATAATU) or the mask
+// at the top (kTopBand): its left column (kFieldsPanel) holds, docked at its top, four edit fields: a name
+// (upper case), a date, an amount and a yes/no field, then a memo for notes (115; its lines come back joined
+// by " / "), a check box ("Urgente"), a combo box of regions and a list box of colours (whose right button
+// opens a context menu, kListPopup: "Marcar", "Desmarcar"). The value a field sends when it is left, and the
+// value a check box, combo box or list box sends when the user changes it, come back in the form's title. The
+// band's right column (kBrowsePanel) holds, docked at its top, a tool bar: a bitmap (150) stretching the tool
+// bar background with a row of four image buttons on it ("Novo" 151, "Abrir" 152, "Avisos" 153, "Erros" 154),
+// then a multi-button (160: "Atalhos", three link buttons in a row) whose numbers the server answers like the
+// clicks, with the chosen entry in the title, and below them, filling the column, a browse that pages through
+// 250 records the server holds: every navigation request of the browse is answered with the page. On the
+// "Detalhes" page a month calendar (300) docked at the right and a work-time control (301) filling the rest:
+// when the user picks a day or marks time slots, the server reads the date (ZR_GETDATAATU) or the mask
 // (ZR_GETWORKTVALUE) back inside the report's exchange and shows it in the title. The "Sobre"
 // button is answered slowly: a wait dialog shows meanwhile. A click on "Fechar" (button or menu), the form's
 // close button, Escape or the workspace's close request (its tab's close button, the close of the
-// top window) ends the form (`silentAfter` makes a server that stops answering instead) (with `askBeforeClosing`, the form's own requests only once the user
-// says "Sim" to a message box): the server sends
-// ZR_FORMEND, waits for the form's activation to be answered, frees the form and quits the session.
+// top window) ends the form (`silentAfter` makes a server that stops answering instead) (with
+// `askBeforeClosing`, the form's own requests only once the user says "Sim" to a message box): the server
+// sends ZR_FORMEND, waits for the form's activation to be answered, frees the form and quits the session.
 //
 // In the left column below the list box: a label (240) telling the user to choose, a horizontal
 // radio group (243: "Norte", "Sul", "Leste", "Oeste"), and the standard buttons Ok (241) and
@@ -38,8 +39,8 @@
 // answered like the other buttons, in the title.
 //
 // Above "Fechar", docked at the bottom, the server's own tool bar (260) holds three buttons
-// ("Incluir" 261, "Alterar" 262, "Excluir" 263); above it a message bar (264) shows three items ("Usuário" 265, "Filial"
-// 266, "Versão" 267) beside a meter (268) that a timer of the form (269) drives: each tick the
+// ("Incluir" 261, "Alterar" 262, "Excluir" 263); above it a message bar (264) shows three items ("Usuário"
+// 265, "Filial" 266, "Versão" 267) beside a meter (268) that a timer of the form (269) drives: each tick the
 // server answers moves the meter one step of ten, round and round.
 //
 // On the folder's first page beside "Olá", a button "Arquivo..." (440) asks for a file: the server sends
@@ -121,6 +122,11 @@ constexpr uint16_t kCheckBox = 121;
 constexpr uint16_t kComboBox = 122;
 constexpr uint16_t kListBox = 123;
 constexpr uint16_t kBrowse = 120;
+// The list box's context menu (a popup menu the right button opens on the list): its choices
+// arrive as ZR_EXECUTEACTION of the form and are answered like the menu bar's, in the title; the
+// right press itself reaches the server first (ZR_MOUSEDOWN) and the menu opens once it is answered.
+constexpr uint16_t kListPopup = 124;
+constexpr uint16_t kListPopupEntries[] = {125, 126};
 constexpr uint16_t kSayLabel = 240;
 constexpr uint16_t kOkButton = 241;
 constexpr uint16_t kCancelButton = 242;

@@ -158,10 +158,11 @@ public:
     void key(const std::string& keys) const { xdotool({"key", "--delay", delay(), keys}); }
     // Types the text character by character ("--": a leading '-' is no option).
     void type(const std::string& text) const { xdotool({"type", "--delay", delay(), "--", text}); }
-    // A real left click at the widget's point, its middle when none is given. The pointer is placed
-    // relative to the top-level X window: where the window manager put its frame is the X server's
-    // to know, while the toolkit's idea of it can lag behind a move on a loaded machine.
-    void click(QWidget* w, QPoint at) const {
+    // A real left click at the widget's point, its middle when none is given (`button` 3: a right
+    // click). The pointer is placed relative to the top-level X window: where the window manager put
+    // its frame is the X server's to know, while the toolkit's idea of it can lag behind a move on a
+    // loaded machine.
+    void click(QWidget* w, QPoint at, int button = 1) const {
         QWidget* top = w->window();
         const QPoint p = w->mapTo(top, at);
         const std::string window = std::to_string(top->winId());
@@ -174,7 +175,7 @@ public:
             moveOffIfThere(top, p);
         }
         xdotool({"mousemove", "--window", window, "--sync", std::to_string(p.x()), std::to_string(p.y()),
-                 "click", "1"});
+                 "click", std::to_string(button)});
         m_lastClick = p;
         m_lastClickAt = std::chrono::steady_clock::now();
     }

@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTabBar>
@@ -391,12 +392,17 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Differential, ::testing::ValuesIn(runs()), [](co
 // the menu bar's menu opened and a field beside it clicked, the close made with the list or the
 // menu open (the window manager's own request: the pop-up holds the pointer and the keys), or
 // with the server's message box up inside the click of "Título" (the box answered Ok after it;
-// the close must be carried out once, after the click's answer). A top-level form opens at the
+// the close must be carried out once, after the click's answer); a fourth, the list box's context
+// menu (a right click, its menu opened once the press has its answer and seen by the person, then
+// one of its entries chosen or a field beside clicked; the close made with it open) and keys typed
+// at the server's box before it is answered (letters and Tab, which it keeps and stays up with,
+// then Return, Alt and its button's letter, or a click). A top-level form opens at the
 // toolkit's size, which hides most of its controls: the person draws it out to the form's size
 // first. (Other runs: LF_DEMODIFF, runs separated by commas, each
-// seed:window:keys-per-second:delay-ms:silence[:p|:a], window w, f or d, silence n (none), q
+// seed:window:keys-per-second:delay-ms:silence[:p|:a|:b], window w, f or d, silence n (none), q
 // ("Não") or t (taken down), ":p" the seed's own steps only, ":a" the stream before what is open
-// when a click or the close comes, e.g. LF_DEMODIFF=51:w:0:150:n; or a range of seeds, e.g.
+// when a click or the close comes, ":b" the stream before the context menu and the keys at the
+// box, e.g. LF_DEMODIFF=51:w:0:150:n; or a range of seeds, e.g.
 // LF_DEMODIFF=6000-6249 (demoRuns); keys-per-second -1 types the stream slowly twice, which checks
 // that the slow run itself holds.)
 namespace demostream {
@@ -420,7 +426,7 @@ constexpr Control kControls[] = {
 };
 constexpr int kPageCount = 4;
 
-enum class Door { Escape, AltF4, Manager, TitleBar, TabClose, WaitBox, UnderBox, ListOpen, MenuOpen };
+enum class Door { Escape, AltF4, Manager, TitleBar, TabClose, WaitBox, UnderBox, ListOpen, MenuOpen, ContextOpen };
 const char* doorName(Door d) {
     switch (d) {
     case Door::Escape: return "Escape";
@@ -432,17 +438,26 @@ const char* doorName(Door d) {
     case Door::UnderBox: return "a close of the form while the server's box is up inside the click of \"T\xC3\xADtulo\"";
     case Door::ListOpen: return "the window manager's close with the combo box's list open";
     case Door::MenuOpen: return "the window manager's close with the menu bar's menu open";
+    case Door::ContextOpen: return "the window manager's close with the list box's context menu open";
     }
     return "";
 }
 
 struct DStep {
-    enum What { Click, Keys } what;
-    uint16_t control = 0;  // Click: the control (demo::kPages: a tab of the folder)
-    int tab = -1;          // Click on the folder: the tab
+    // Click: a left click; RightClick: a right click (on the list box: its context menu opens, and
+    // the person waits to see it); Entry: a click on an entry of the context menu the person sees.
+    enum What { Click, Keys, RightClick, Entry } what;
+    uint16_t control = 0;  // Click, RightClick: the control (demo::kPages: a tab of the folder)
+    int tab = -1;          // Click on the folder: the tab; Entry: the entry (from 0)
     double fx = 0.5, fy = 0.5;  // Click: where in the control, as parts of its width and height
     std::vector<std::string> keys;  // Keys: xdotool's names
 };
+
+std::string joined(const std::vector<std::string>& keys) {
+    std::string out;
+    for (size_t i = 0; i < keys.size(); ++i) out += (i ? " " : "") + keys[i];
+    return out;
+}
 
 struct DStream {
     std::vector<DStep> steps;
@@ -461,11 +476,22 @@ struct DStream {
     // form's sub-window in the workspace).
     bool underBoxByButton = false;
     int boxClick = 0;  // the number of the click of "Título" whose exchange shows the box (the slow run's)
+    // Door::UnderBox: keys typed at the server's box after the close, before its answer (letters that
+    // are none of its keys, and Tab: the box keeps them, and stays), and how it is answered: Return
+    // (its button's key), Alt and its button's letter, or a click on the button (empty).
+    std::vector<std::string> boxKeys;
+    std::string boxAnswer;
     std::string text() const {
         std::string out;
         char at[48];
         for (const DStep& s : steps) {
-            if (s.what == DStep::Click) {
+            if (s.what == DStep::RightClick) {
+                std::snprintf(at, sizeof at, " right click %u@%.2f,%.2f", unsigned(s.control), s.fx, s.fy);
+                out += at;
+            } else if (s.what == DStep::Entry) {
+                std::snprintf(at, sizeof at, " its entry %d", s.tab + 1);
+                out += at;
+            } else if (s.what == DStep::Click) {
                 if (s.control == demo::kPages) std::snprintf(at, sizeof at, " click tab %d", s.tab + 1);
                 else if (s.control == demo::kMenuBar) std::snprintf(at, sizeof at, " click the menu bar");
                 else std::snprintf(at, sizeof at, " click %u@%.2f,%.2f", unsigned(s.control), s.fx, s.fy);
@@ -478,6 +504,9 @@ struct DStream {
         }
         return out + "; then " + doorName(door) +
                (door == Door::UnderBox ? underBoxByButton ? " (its close button)" : " (the window manager's)" : "") +
+               (door == Door::UnderBox && (!boxKeys.empty() || !boxAnswer.empty())
+                    ? "; at the box <" + joined(boxKeys) + "> and " + (boxAnswer.empty() ? "its button" : "<" + boxAnswer + ">")
+                    : "") +
                (asked ? "; asked, \"N\xC3\xA3o\", the window manager's close, \"Sim\"" : "");
     }
 };
@@ -489,7 +518,8 @@ struct DStream {
 // character the person typed), two presses in a row of one button (its letter, Alt and its letter,
 // or two clicks; "Olá" on the folder's page, "Título" and "Contar" off it), and marks on the
 // work-time control beside the calendar (the server reads the mask back in the report's exchange).
-DStream makeDemoStream(unsigned seed, Window window, int keys, bool additions, bool openedToo = true) {
+DStream makeDemoStream(unsigned seed, Window window, int keys, bool additions, bool openedToo = true,
+                       bool contextToo = true) {
     std::mt19937 random(seed);
     std::mt19937 added(seed * 2654435761u + 97u);
     auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
@@ -681,6 +711,44 @@ DStream makeDemoStream(unsigned seed, Window window, int keys, bool additions, b
     default: break;
     }
     d.underBoxByButton = open(0, 1) == 0;
+    if (!contextToo) return d;
+    // The list box's context menu and keys typed at the server's box, from a generator of their own
+    // (the streams above stay what they were): the menu opened by a right click on the list and,
+    // once the person sees it, an entry chosen or a field beside clicked (before a click of the
+    // stream, as above); the stream's close made with the menu open (the window manager's own
+    // request); and at the server's box up inside the click of "Título", letters and Tab typed
+    // before it is answered by its key, Alt and its letter, or a click.
+    std::mt19937 context(seed * 69069u + 1013u);
+    auto ctx = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(context); };
+    // (Not right after a click that leaves a pop-up open, the combo box's list or the menu bar's
+    // menu, whose next press only closes it.)
+    const auto leavesOpen = [](const DStep& s) {
+        return s.what == DStep::Click && (s.control == demo::kComboBox || s.control == demo::kMenuBar);
+    };
+    for (size_t i = 1; i < d.steps.size(); ++i) {
+        if (d.steps[i].what != DStep::Click || leavesOpen(d.steps[i - 1]) || ctx(0, 7) != 0) continue;
+        static const uint16_t kBeside[] = {demo::kNameField, demo::kMemoField, demo::kAmountField};
+        const DStep rightClick{DStep::RightClick, demo::kListBox, -1, 0.3, 0.15 + 0.7 * ctx(0, 99) / 100.0, {}};
+        const int then = ctx(0, 2);
+        const DStep after = then == 2 ? DStep{DStep::Click, kBeside[ctx(0, 2)], -1, 0.5, 0.5, {}}
+                                      : DStep{DStep::Entry, demo::kListBox, then, 0.5, 0.5, {}};
+        d.steps.insert(d.steps.begin() + long(i), {rightClick, after});
+        d.keys += 2;
+        i += 2;
+    }
+    switch (ctx(0, 4)) {
+    case 0: d.door = Door::ContextOpen; break;
+    case 1: d.door = Door::UnderBox; break;
+    default: break;
+    }
+    if (d.door == Door::UnderBox) {
+        static const char kBoxLetters[] = "bdeghijklpuwxyz";  // no letter of "Ok"
+        for (int n = ctx(1, 4); n > 0; --n)
+            d.boxKeys.push_back(ctx(0, 3) == 0 ? std::string("Tab")
+                                               : std::string(1, kBoxLetters[ctx(0, int(sizeof kBoxLetters) - 2)]));
+        static const char* const kAnswers[] = {"Return", "alt+o", ""};
+        d.boxAnswer = kAnswers[ctx(0, 2)];
+    }
     return d;
 }
 
@@ -704,6 +772,8 @@ struct DemoRun {
     // the seed's steps and the additions before what is open when a click or the close comes
     // (the pop-ups and the server's box), as the stream was before them
     bool beforeOpened = false;
+    // the streams before the list box's context menu and the keys typed at the server's box
+    bool beforeContext = false;
 };
 
 char windowLetter(Window w) { return w == Window::Workspace ? 'w' : w == Window::TopLevelForm ? 'f' : 'd'; }
@@ -982,7 +1052,7 @@ private:
         QWidget* under = QApplication::widgetAt(top->mapToGlobal(at));
         return w && under && (under == w || w->isAncestorOf(under));
     };
-    const auto clickAt = [&](uint16_t id, int tab, double fx, double fy) -> bool {
+    const auto clickAt = [&](uint16_t id, int tab, double fx, double fy, int button = 1) -> bool {
         if (slowly) {
             const std::optional<QPoint> p = pointOf(id, tab, fx, fy);
             if (!p) return false;
@@ -1002,10 +1072,16 @@ private:
             const qint64 left = QApplication::doubleClickInterval() + 50 - lastClick.elapsed();
             if (left > 0) pumpFor(std::chrono::milliseconds(left));
         }
-        desktop.click(top, at);
+        desktop.click(top, at, button);
         lastClickAt = at;
         lastClick.start();
         return true;
+    };
+    // The list box's context menu, when it is up and drawn: the person sees it.
+    const auto contextMenu = [&]() -> QMenu* {
+        auto* h = hookOf<TObjectHook>(client, demo::kListBox);
+        auto* menu = h ? qobject_cast<QMenu*>(h->popupMenu()) : nullptr;
+        return menu && menu->isVisible() && menu->windowHandle() && menu->windowHandle()->isExposed() ? menu : nullptr;
     };
     // What the server received so far, for a failure's message.
     const auto heardSoFar = [&] {
@@ -1020,17 +1096,22 @@ private:
     // server holds would keep the stream from its close, and so the question from coming; a
     // combo's list whose keys it holds would stay up and take every click after it, the close's
     // too (the window manager's title bar never gets a click while a list holds the pointer). On
-    // the wait box's door, once the wait box is up (the close held under it is that request).
+    // the wait box's door, once the wait box is up (the close held under it is that request); on the
+    // context menu's, once the menu is up (a person waiting for it does nothing that brings the
+    // question). Past the last right click on the list box too: its menu comes after the press's
+    // answer, and the person waits to see it.
     const bool silent = silence != Silence::None && !slowly;
     size_t armAt = stream.steps.size() / 2;
     for (size_t i = 0; i < stream.steps.size(); ++i)
-        if (stream.steps[i].what == DStep::Click &&
-            (onTheFolder(stream.steps[i].control) || stream.steps[i].control == demo::kComboBox))
+        if ((stream.steps[i].what == DStep::Click &&
+             (onTheFolder(stream.steps[i].control) || stream.steps[i].control == demo::kComboBox)) ||
+            stream.steps[i].what == DStep::RightClick || stream.steps[i].what == DStep::Entry)
             armAt = std::max(armAt, i + 1);
     // (A stream of the seed's own steps keeps the plan it was found with: silent from its middle on,
     // on whatever the client waits for then.)
     if (stream.plain) armAt = stream.steps.size() / 2;
-    const bool armsInTheStream = silent && stream.door != Door::WaitBox && stream.door != Door::UnderBox;
+    const bool armsInTheStream =
+        silent && stream.door != Door::WaitBox && stream.door != Door::UnderBox && stream.door != Door::ContextOpen;
     // Nor while the combo box's click may still be held: its replay would open the list after the
     // arming, the server would fall silent on that click's own report, and the list would stay up
     // over the form with its keys held, where the person's next clicks land on it and the stream
@@ -1047,10 +1128,21 @@ private:
         const DStep& s = stream.steps[i];
         if (armsInTheStream && i >= armAt && (stream.plain || mayArm())) armed = true;
         if (s.what == DStep::Click && s.control == demo::kComboBox) popupsBeforeTheCombo = popups.count();
-        if (s.what == DStep::Click) {
-            if (!clickAt(s.control, s.tab, s.fx, s.fy))
+        if (s.what == DStep::Click || s.what == DStep::RightClick) {
+            if (!clickAt(s.control, s.tab, s.fx, s.fy, s.what == DStep::RightClick ? 3 : 1))
                 return ::testing::AssertionFailure() << "control " << s.control << " not on the screen at step " << i
                                                      << "; the server received:" << heardSoFar();
+            // The context menu opens once the right press has its answer; the person waits to see it.
+            if (s.what == DStep::RightClick &&
+                !pumpUntil([&] { return client.ended() || contextMenu() != nullptr; }, kClientLimit))
+                return ::testing::AssertionFailure() << "the list box's context menu never opened at step " << i
+                                                     << "; the server received:" << heardSoFar();
+        } else if (s.what == DStep::Entry) {
+            QMenu* menu = contextMenu();
+            if (!menu || s.tab >= int(menu->actions().size()))
+                return ::testing::AssertionFailure() << "no context menu to choose from at step " << i
+                                                     << "; the server received:" << heardSoFar();
+            desktop.click(menu, menu->actionGeometry(menu->actions().at(s.tab)).center());
         } else {
             desktop.keysAt(s.keys, pause);
         }
@@ -1128,6 +1220,18 @@ private:
         if (!slowly) std::this_thread::sleep_for(pause);
         desktop.closeByManager(top);
         break;
+    case Door::ContextOpen:
+        // the list box's context menu opened and seen, then the window manager's close: the title
+        // bar and the keys are the menu's meanwhile
+        if (!clickAt(demo::kListBox, -1, 0.3, 0.5, 3)) return ::testing::AssertionFailure() << "no list box";
+        if (!pumpUntil([&] { return client.ended() || contextMenu() != nullptr; }, kClientLimit))
+            return ::testing::AssertionFailure() << "the list box's context menu never opened before the close"
+                                                 << "; the server received:" << heardSoFar();
+        // (silent from here on: a person waiting for a menu the server holds back does nothing that
+        // would bring the question)
+        if (silent) armed = true;
+        desktop.closeByManager(top);
+        break;
     case Door::UnderBox: {
         // "Título" clicked; the person sees the server's box come inside the click's exchange and,
         // with it up, closes the form; then answers the box. The close is the form's, carried out
@@ -1170,15 +1274,40 @@ private:
                 return true;
             })
             .then([&] {
+                // keys typed at the box that are none of its own: it keeps them, and stays
                 if (Clock::now() - since < 500ms) return false;
                 TMessageBox* box = continueBox();
-                QPushButton* ok = box ? silentquestion::buttonOf(box, "&Ok") : nullptr;
-                if (!ok) {
+                if (!box) {
                     failure = "the server's box went before its answer";
                     return true;
                 }
+                if (!stream.boxKeys.empty()) {
+                    desktop.activate(box);
+                    desktop.keysAt(stream.boxKeys, pause);
+                }
+                since = Clock::now();
+                return true;
+            })
+            .then([&] {
+                if (Clock::now() - since < 300ms) return false;
+                TMessageBox* box = continueBox();
+                QPushButton* ok = box ? silentquestion::buttonOf(box, "&Ok") : nullptr;
+                if (!ok) {
+                    failure = "the server's box went before its answer (after <" + joined(stream.boxKeys) +
+                              "> typed at it)";
+                    return true;
+                }
                 desktop.activate(box);
-                desktop.click(ok);
+                if (stream.boxAnswer.empty()) desktop.click(ok);
+                else desktop.key(stream.boxAnswer);
+                since = Clock::now();
+                return true;
+            })
+            .then([&] {
+                // the box takes its answer
+                if (!continueBox()) return true;
+                if (Clock::now() - since < std::chrono::milliseconds(kClientLimit)) return false;
+                failure = "the server's box did not take <" + stream.boxAnswer + ">";
                 return true;
             });
         if (!clickAt(demo::kTopButton, -1, 0.5, 0.5)) return ::testing::AssertionFailure() << "no \"T\xC3\xADtulo\"";
@@ -1316,16 +1445,16 @@ const DemoRun kDemoRuns[] = {
     // the press made with the pop-up open never reached); the close with the list or the menu open;
     // the close made while the server's box is up inside the click of "Título", the server then
     // silent (13111, 13122: no question came, the close waiting for the box's exchange to end)
-    {13011, Window::Workspace, 0, 300, Silence::TakenDown},
-    {13002, Window::Workspace, 14, 150, Silence::TakenDown},
-    {13111, Window::TopLevelForm, 14, 150, Silence::AnsweredNo},
-    {13122, Window::Workspace, 14, 0, Silence::AnsweredNo},
-    {13136, Window::TopLevelDialog, 14, 300, Silence::None},
-    {13107, Window::Workspace, 0, 0, Silence::TakenDown},
-    {13101, Window::Workspace, 0, 300, Silence::AnsweredNo},
+    {13011, Window::Workspace, 0, 300, Silence::TakenDown, false, false, true},
+    {13002, Window::Workspace, 14, 150, Silence::TakenDown, false, false, true},
+    {13111, Window::TopLevelForm, 14, 150, Silence::AnsweredNo, false, false, true},
+    {13122, Window::Workspace, 14, 0, Silence::AnsweredNo, false, false, true},
+    {13136, Window::TopLevelDialog, 14, 300, Silence::None, false, false, true},
+    {13107, Window::Workspace, 0, 0, Silence::TakenDown, false, false, true},
+    {13101, Window::Workspace, 0, 300, Silence::AnsweredNo, false, false, true},
     // a click on "Olá" made while the menu bar's menu, opened and closed by the replay in one pass,
     // held the pointer: given to the menu's window, read once it had gone, and dropped
-    {40028, Window::TopLevelDialog, 14, 300, Silence::None},
+    {40028, Window::TopLevelDialog, 14, 300, Silence::None, false, false, true},
     // a page of the folder turned by the server's answer while the silent-server question is up:
     // the focus leaving "Olá" for the page's first control went unreported
     {12038, Window::TopLevelDialog, 14, 300, Silence::TakenDown, false, true},
@@ -1341,21 +1470,33 @@ const DemoRun kDemoRuns[] = {
     // held before it (the tree's leave report waiting as the menu took the focus); and the sub-window's
     // close button pressed with the focus given: the close carried out took the focus off the tree
     // again, and its leave was reported twice (typed slowly; once at a distance)
-    {21054, Window::Workspace, 14, 300, Silence::TakenDown},
+    {21054, Window::Workspace, 14, 300, Silence::TakenDown, false, false, true},
     // a click inside the focused amount field after a folder tab's click, held through the question
     // taken down: the window's return to the front took the field's mouse focus, and the click put
     // the cursor among the old digits (30670,5) where typed slowly it selected the whole text
-    {30233, Window::TopLevelDialog, 0, 150, Silence::TakenDown},
+    {30233, Window::TopLevelDialog, 0, 150, Silence::TakenDown, false, false, true},
+    // the list box's context menu opened by a right click (held behind the form's waits in a
+    // burst: a held right press dropped leaves the menu unopened, 30004 and 30028), an entry chosen
+    // or a field beside clicked, the close made with it open (the server silent once it is up);
+    // letters and Tab typed at the server's box inside the click of "Título", then its key
+    {30004, Window::TopLevelForm, 0, 300, Silence::None},
+    {30028, Window::TopLevelForm, 0, 150, Silence::None},
+    {30000, Window::Workspace, 14, 300, Silence::AnsweredNo},
+    {30001, Window::TopLevelForm, 14, 300, Silence::AnsweredNo},
+    {30006, Window::Workspace, 14, 0, Silence::TakenDown},
+    {30007, Window::TopLevelForm, 14, 0, Silence::TakenDown},
+    {30034, Window::TopLevelForm, 0, 150, Silence::None},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};
 
 TEST_P(DemonstrationDifferential, TheDemonstrationReceivesWhatTheStreamTypedSlowlyGives) {
     const DemoRun run = GetParam();
-    DStream stream = makeDemoStream(run.seed, run.window, 40, !run.plain, !run.beforeOpened);
+    DStream stream = makeDemoStream(run.seed, run.window, 40, !run.plain, !run.beforeOpened, !run.beforeContext);
     const std::string again = std::to_string(run.seed) + ":" + windowLetter(run.window) + ":" +
                               std::to_string(run.keysPerSecond) + ":" + std::to_string(run.delayMs) + ":" +
-                              silenceLetter(run.silence) + (run.plain ? ":p" : run.beforeOpened ? ":a" : "");
+                              silenceLetter(run.silence) +
+                              (run.plain ? ":p" : run.beforeOpened ? ":a" : run.beforeContext ? ":b" : "");
     std::printf("LF_DEMODIFF=%s, %d keys:%s\n", again.c_str(), stream.keys, stream.text().c_str());
     std::vector<QPoint> points;
     std::vector<std::string> expected, got;
@@ -1367,12 +1508,13 @@ TEST_P(DemonstrationDifferential, TheDemonstrationReceivesWhatTheStreamTypedSlow
 }
 
 // One run as LF_DEMODIFF names it: seed:window:keys-per-second:delay-ms:silence, and ":p" for the
-// seed's own steps only, ":a" for the stream before what is open when a click or the close comes.
+// seed's own steps only, ":a" for the stream before what is open when a click or the close comes,
+// ":b" for the stream before the list box's context menu and the keys typed at the server's box.
 std::optional<DemoRun> parseDemoRun(const std::string& text) {
     DemoRun r{};
     char w = 0, q = 0, p = 0;
     const int n = std::sscanf(text.c_str(), "%u:%c:%d:%d:%c:%c", &r.seed, &w, &r.keysPerSecond, &r.delayMs, &q, &p);
-    if ((n != 5 && !(n == 6 && (p == 'p' || p == 'a'))) || std::string("wfd").find(w) == std::string::npos ||
+    if ((n != 5 && !(n == 6 && (p == 'p' || p == 'a' || p == 'b'))) || std::string("wfd").find(w) == std::string::npos ||
         std::string("nqt").find(q) == std::string::npos || r.keysPerSecond < -1 || r.keysPerSecond > 1000 ||
         r.delayMs < 0 || r.delayMs > 2000)
         return std::nullopt;
@@ -1380,6 +1522,7 @@ std::optional<DemoRun> parseDemoRun(const std::string& text) {
     r.silence = q == 'q' ? Silence::AnsweredNo : q == 't' ? Silence::TakenDown : Silence::None;
     r.plain = n == 6 && p == 'p';
     r.beforeOpened = n == 6 && p == 'a';
+    r.beforeContext = n == 6 && p == 'b';
     return r;
 }
 
@@ -1410,7 +1553,7 @@ std::vector<DemoRun> demoRuns() {
             runs.push_back(*r);
         } else {
             std::fprintf(stderr,
-                         "LF_DEMODIFF: \"%s\" is no run: seed:window:keys-per-second:delay-ms:silence[:p|:a] (window w, "
+                         "LF_DEMODIFF: \"%s\" is no run: seed:window:keys-per-second:delay-ms:silence[:p|:a|:b] (window w, "
                          "f or d; silence n, q or t), e.g. 51:w:0:150:n, or a range of seeds, e.g. 6000-6249\n",
                          one.c_str());
             std::exit(2);
@@ -1435,7 +1578,7 @@ INSTANTIATE_TEST_SUITE_P(
                (r.silence == Silence::None         ? ""
                 : r.silence == Silence::AnsweredNo ? "_silentNo"
                                                                : "_silentTakenDown") +
-               (r.plain ? "_plain" : r.beforeOpened ? "_beforeOpened" : "");
+               (r.plain ? "_plain" : r.beforeOpened ? "_beforeOpened" : r.beforeContext ? "_beforeContext" : "");
     });
 
 }  // namespace demostream
