@@ -27,6 +27,7 @@
 #include "remote/app/startforms.h"
 #include "remote/app/styles.h"
 #include "remote/app/userboxes.h"
+#include "remote/utils/toolkitprivate.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -199,6 +200,11 @@ TApplication::TApplication(int& argc, char** argv, const QString& socketPath)
     setQuitOnLastWindowClosed(false);
     // The built-in fonts are registered the first time their family is asked for (builtinfonts.h).
     setEffectEnabled(Qt::UI_AnimateCombo, false);
+    // A key the X server gave to a pop-up the client has closed since (its grab not yet ended at
+    // the X server) is the person's key to the window under it, typed there: a menu a held press
+    // opened and the next held press closed at the replay was never seen. It then meets the event
+    // filter, and the hold, like any key.
+    toolkit::sendKeysOfHiddenWindowsOn();
     // The two deliverables never call each other: the earlier build's probe has its own socket.
     const QString appId = QLatin1String(kApplicationId) + (isEarlierBuild() ? QStringLiteral("_r11572") : QString());
     const QString path = socketPath.isEmpty()
@@ -210,6 +216,7 @@ TApplication::TApplication(int& argc, char** argv, const QString& socketPath)
 }
 
 TApplication::~TApplication() {
+    toolkit::sendKeysOfHiddenWindowsOff();
     // Widgets of freed hooks whose deferred deletion is still queued go now, not with the queue. A
     // deletion may queue another (a workspace its window area, the area its dialogs), which a pass
     // leaves for the next one: a few passes take every such chain.

@@ -50,11 +50,27 @@ bool hasShortcutFor(const QKeyEvent& key) {
 
 namespace {
 
+// The shown window nearest `window` among the windows it stands over, when `window` is one of the
+// client's that is no longer shown; null otherwise.
+QWindow* shownWindowUnder(QWindow* window) {
+    if (!window || window->isVisible()) return nullptr;
+    for (QWindow* w = window->transientParent(); w; w = w->transientParent())
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
 class Handler : public QWindowSystemEventHandler {
 public:
     WindowSystemFilter* filter = nullptr;
+    bool keysOfHiddenWindows = false;
+
+    bool installed() const { return filter || keysOfHiddenWindows; }
 
     bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* e) override {
+        if (keysOfHiddenWindows && e->type == QWindowSystemInterfacePrivate::Key) {
+            auto* k = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(e);
+            if (QWindow* to = shownWindowUnder(k->window.data())) k->window = to;
+        }
         if (filter) {
             if (e->type == QWindowSystemInterfacePrivate::Close) {
                 if (filter->windowClose(static_cast<QWindowSystemInterfacePrivate::CloseEvent*>(e)->window.data()))
@@ -95,15 +111,26 @@ Handler& handler() {
 
 bool installWindowSystemFilter(WindowSystemFilter* filter) {
     if (!filter || handler().filter) return false;
+    if (!handler().installed()) QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&handler());
     handler().filter = filter;
-    QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&handler());
     return true;
 }
 
 void removeWindowSystemFilter(WindowSystemFilter* filter) {
     if (!filter || handler().filter != filter) return;
-    QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(&handler());
     handler().filter = nullptr;
+    if (!handler().installed()) QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(&handler());
+}
+
+void sendKeysOfHiddenWindowsOn() {
+    if (!handler().installed()) QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&handler());
+    handler().keysOfHiddenWindows = true;
+}
+
+void sendKeysOfHiddenWindowsOff() {
+    if (!handler().keysOfHiddenWindows) return;
+    handler().keysOfHiddenWindows = false;
+    if (!handler().installed()) QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(&handler());
 }
 
 bool isWindowBlocked(QWindow* window) {
