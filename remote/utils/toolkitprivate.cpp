@@ -1,8 +1,11 @@
 #include "remote/utils/toolkitprivate.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QtGlobal>
+#include <QWidget>
 #include <private/qabstractitemview_p.h>
 #include <private/qeventpoint_p.h>
 #include <private/qguiapplication_p.h>
@@ -11,6 +14,7 @@
 #include <qpa/qplatformintegration.h>
 #include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
+#include <xcb/xcb.h>
 
 // Written against the toolkit of Debian 12 (6.4): the window system handler's event records and
 // the key function below are the toolkit's own, and may change in another minor version. A build
@@ -59,10 +63,43 @@ QWindow* shownWindowUnder(QWindow* window) {
     return nullptr;
 }
 
+// The shown window that has the keyboard: the focus window; while none is shown (the pop-up that
+// had it has just gone, and the X server's word that the window under it has it again is still on
+// its way), the active window of the widgets, under that pop-up.
+QWindow* windowWithTheKeyboard() {
+    QWindow* focus = QGuiApplication::focusWindow();
+    if (!focus || !focus->isVisible()) {
+        QWidget* active = QApplication::activeWindow();
+        focus = active ? active->windowHandle() : nullptr;
+    }
+    return focus && focus->isVisible() && focus->handle() ? focus : nullptr;
+}
+
+// The X server's keys, before the platform reads them: the platform drops a key whose window it no
+// longer knows (a pop-up's native window destroyed as it closed). Such a key - the X server gives
+// this client keys of its own windows only - goes to the window with the focus, when that one is
+// shown.
+class KeysOfGoneWindows : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        auto* e = static_cast<xcb_generic_event_t*>(message);
+        const int kind = e->response_type & 0x7f;
+        if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+        // (a key press's and release's records are the same)
+        auto* key = static_cast<xcb_key_press_event_t*>(message);
+        for (QWindow* w : QGuiApplication::allWindows())
+            if (w->handle() && w->winId() == key->event) return false;
+        if (QWindow* to = windowWithTheKeyboard()) key->event = static_cast<xcb_window_t>(to->winId());
+        return false;
+    }
+};
+
 class Handler : public QWindowSystemEventHandler {
 public:
     WindowSystemFilter* filter = nullptr;
     bool keysOfHiddenWindows = false;
+    KeysOfGoneWindows keysOfGoneWindows;
 
     bool installed() const { return filter || keysOfHiddenWindows; }
 
@@ -123,12 +160,15 @@ void removeWindowSystemFilter(WindowSystemFilter* filter) {
 }
 
 void sendKeysOfHiddenWindowsOn() {
+    if (handler().keysOfHiddenWindows) return;
     if (!handler().installed()) QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&handler());
     handler().keysOfHiddenWindows = true;
+    if (auto* app = QCoreApplication::instance()) app->installNativeEventFilter(&handler().keysOfGoneWindows);
 }
 
 void sendKeysOfHiddenWindowsOff() {
     if (!handler().keysOfHiddenWindows) return;
+    if (auto* app = QCoreApplication::instance()) app->removeNativeEventFilter(&handler().keysOfGoneWindows);
     handler().keysOfHiddenWindows = false;
     if (!handler().installed()) QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(&handler());
 }

@@ -77,11 +77,13 @@ void removeWindowSystemFilter(WindowSystemFilter* filter);
 
 // A key the window system gives to a window of the client's that is no longer shown goes to the
 // shown window nearest it among the windows it stands over (its transient parents), as if typed
-// there; with none shown it is left to the toolkit, which drops it. A pop-up keeps the keyboard
-// grabbed at the X server until the client's ungrab reaches it: a key typed in that moment is the
-// pop-up's at the X server, and the toolkit gives it to the pop-up's window after the pop-up has
-// closed (its focus window is still the pop-up's until the X server's focus news come behind the
-// key), where the closed pop-up drops it. Keys to a shown window are untouched. On from
+// there; a key to a window whose native window is gone goes to the window with the focus. With
+// none shown it is left to the toolkit, which drops it. A pop-up keeps the keyboard grabbed at the
+// X server until the client's ungrab reaches it: a key typed in that moment is the pop-up's at the
+// X server, and reaches the client after the pop-up has closed. The toolkit then gave it to the
+// pop-up's window (its focus window is still the pop-up's until the X server's focus news come
+// behind the key), where the closed pop-up dropped it, or, the pop-up's native window destroyed as
+// it closed, dropped it on reading it. Keys to a shown window are untouched. On from
 // `sendKeysOfHiddenWindowsOn` until `sendKeysOfHiddenWindowsOff`; a filter installed meanwhile
 // sees the key with the window it goes to.
 void sendKeysOfHiddenWindowsOn();

@@ -1343,6 +1343,10 @@ const DemoRun kDemoRuns[] = {
     // taken down: the window's return to the front took the field's mouse focus, and the click put
     // the cursor among the old digits (30670,5) where typed slowly it selected the whole text
     {30233, Window::TopLevelDialog, 0, 150, Silence::TakenDown},
+    // the menu bar's menu opened by a held press and closed at once by the next one at the replay:
+    // the first digit typed into the date field reached the X server while the menu's keyboard
+    // grab stood, went to the closed menu, and was lost (the date sent as "3101998")
+    {32000, Window::TopLevelDialog, 14, 300, Silence::AnsweredNo},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};

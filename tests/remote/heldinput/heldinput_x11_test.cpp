@@ -412,6 +412,7 @@ struct KeyToAClosedMenuCase {
     const char* name;
     const char* key;  // xdotool's name of the key
     const char* text;  // what it types in the field
+    bool deleted;  // the menu closes with its native window (deleted), or is hidden
 };
 
 void PrintTo(const KeyToAClosedMenuCase& c, std::ostream* os) { *os << c.name; }
@@ -421,7 +422,8 @@ class KeyToAClosedMenu : public OnTheDesktop<KeyToAClosedMenuCase> {};
 // The menu keeps the keyboard grabbed at the X server until the client's ungrab reaches it: a key
 // typed in that moment is the menu's window's at the X server, and waits in the client's queue
 // while the client closes the menu. Nobody saw that menu open (a replay opened and closed it at
-// once): the key is the focused field's, as if typed there.
+// once): the key is the focused field's, as if typed there. A menu that goes with its native window
+// leaves the key to a window the client no longer has.
 TEST_P(KeyToAClosedMenu, TypesInTheFocusedField) {
     AppEnv env;
     AppHolder app({"/opt/lf/lumenfront", "-m"}, env.socket());
@@ -433,29 +435,33 @@ TEST_P(KeyToAClosedMenu, TypesInTheFocusedField) {
     ASSERT_TRUE(desktop.activate(&top));
     field->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(pumpUntil([&] { return field->hasFocus(); }, kClientLimit));
-    QMenu menu(&top);
-    menu.addAction(QStringLiteral("Abrir"));
-    menu.popup(top.mapToGlobal(QPoint(20, 60)));
+    auto menu = std::make_unique<QMenu>(&top);
+    menu->addAction(QStringLiteral("Abrir"));
+    menu->popup(top.mapToGlobal(QPoint(20, 60)));
     // the X server says the menu's window has the keyboard by its grab
-    KeyboardGrabSeen grab(menu.winId());
+    KeyboardGrabSeen grab(menu->winId());
     ASSERT_TRUE(pumpUntil([&] { return grab.seen; }, kClientLimit)) << windowsNow();
     desktop.key(GetParam().key);  // to its end, the client reading nothing meanwhile
-    menu.hide();
+    if (GetParam().deleted) menu.reset();
+    else menu->hide();
     pumpUntil([&] { return !field->text().isEmpty(); }, std::chrono::milliseconds(2000));
     EXPECT_EQ(field->text(), QString::fromUtf8(GetParam().text)) << windowsNow();
     EXPECT_TRUE(field->hasFocus()) << windowsNow();
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldInput, KeyToAClosedMenu,
-                         ::testing::Values(KeyToAClosedMenuCase{"Digit", "0", "0"},
-                                           KeyToAClosedMenuCase{"ShiftedLetter", "shift+a", "A"}),
+                         ::testing::Values(KeyToAClosedMenuCase{"Digit", "0", "0", false},
+                                           KeyToAClosedMenuCase{"ShiftedLetter", "shift+a", "A", false},
+                                           KeyToAClosedMenuCase{"DigitMenuDeleted", "0", "0", true},
+                                           KeyToAClosedMenuCase{"ShiftedLetterMenuDeleted", "shift+a", "A", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class KeyToAClosedMenuWhileHeld : public OnTheDesktop<int> {};
 
 // The same key while the form holds its input (the name field's focus report waits for the
-// server): it is held in its place, ahead of the keys typed after the menu closed, and replayed
-// into the name field with them. (It was lost: the field got "BC".)
+// server), the menu bar's menu gone with its native window: the key is held in its place, ahead of
+// the keys typed after the menu went, and replayed into the name field with them. (It was lost:
+// the field got "BC".)
 TEST_P(KeyToAClosedMenuWhileHeld, IsHeldInItsPlace) {
     demo::Options options;
     options.answerDelayMs = GetParam();
@@ -473,7 +479,7 @@ TEST_P(KeyToAClosedMenuWhileHeld, IsHeldInItsPlace) {
     KeyboardGrabSeen grab(menu->winId());
     ASSERT_TRUE(pumpUntil([&] { return grab.seen; }, kClientLimit)) << windowsNow();
     desktop.key("a");  // to its end, the client reading nothing meanwhile
-    menu->hide();
+    delete menu;
     desktop.type("bc");
     TEventBuffer* buffer = d.client.session->inputBuffer();
     pumpUntil([&] { return buffer->size() >= 3; }, std::chrono::milliseconds(2000));
