@@ -16,6 +16,9 @@
 //   workspace, blocking the form, whose menu choice waits for the dialog: the form's close reaches
 //   the server once, after the dialog has ended. The workspace tab's close button in that state,
 //   which the dialog does not block, goes at once.
+// - A key the X server gave to a menu while its keyboard grab stood, read by the client only after
+//   the menu closed: it types in the focused field, and is held there in its place while the form
+//   holds its input.
 //
 // The rows that today's client fails are named in this folder's CMakeLists.txt (they are disabled
 // in CTest until the fix is in).
