@@ -77,8 +77,7 @@ QWindow* windowWithTheKeyboard() {
 
 // The X server's keys, before the platform reads them: the platform drops a key whose window it no
 // longer knows (a pop-up's native window destroyed as it closed). Such a key - the X server gives
-// this client keys of its own windows only - goes to the window with the focus, when that one is
-// shown.
+// this client keys of its own windows only - goes to the shown window that has the keyboard.
 class KeysOfGoneWindows : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
