@@ -200,9 +200,11 @@ TApplication::TApplication(int& argc, char** argv, const QString& socketPath)
     setQuitOnLastWindowClosed(false);
     // The built-in fonts are registered the first time their family is asked for (builtinfonts.h).
     setEffectEnabled(Qt::UI_AnimateCombo, false);
-    // A click a pop-up took in the instant it was up, opened and closed by the replay of held input,
-    // reaches the window under it (toolkitprivate.h).
-    toolkit::keepInputOfGoneWindows();
+    // A click or a key the X server gave to a pop-up the client has closed since (its grab not yet
+    // ended at the X server) is the person's, made at the window under it: a menu a held press
+    // opened and the next held press closed at the replay was never seen. It then meets the event
+    // filter, and the hold, like any input (toolkitprivate.h).
+    toolkit::keepInputOfGoneWindowsOn();
     // The two deliverables never call each other: the earlier build's probe has its own socket.
     const QString appId = QLatin1String(kApplicationId) + (isEarlierBuild() ? QStringLiteral("_r11572") : QString());
     const QString path = socketPath.isEmpty()
@@ -214,6 +216,7 @@ TApplication::TApplication(int& argc, char** argv, const QString& socketPath)
 }
 
 TApplication::~TApplication() {
+    toolkit::keepInputOfGoneWindowsOff();
     // Widgets of freed hooks whose deferred deletion is still queued go now, not with the queue. A
     // deletion may queue another (a workspace its window area, the area its dialogs), which a pass
     // leaves for the next one: a few passes take every such chain.

@@ -1,8 +1,10 @@
 #include "remote/utils/toolkitprivate.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWidget>
 #include <QtGlobal>
 #include <cstdint>
 #include <cstring>
@@ -53,63 +55,26 @@ bool hasShortcutFor(const QKeyEvent& key) {
 
 namespace {
 
-class Handler : public QWindowSystemEventHandler {
-public:
-    WindowSystemFilter* filter = nullptr;
+// The shown window nearest `window` among the windows it stands over, when `window` is one of the
+// client's that is no longer shown; null otherwise.
+QWindow* shownWindowUnder(QWindow* window) {
+    if (!window || window->isVisible()) return nullptr;
+    for (QWindow* w = window->transientParent(); w; w = w->transientParent())
+        if (w->isVisible()) return w;
+    return nullptr;
+}
 
-    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* e) override {
-        if (filter) {
-            if (e->type == QWindowSystemInterfacePrivate::Close) {
-                if (filter->windowClose(static_cast<QWindowSystemInterfacePrivate::CloseEvent*>(e)->window.data()))
-                    return true;
-            } else if (e->type == QWindowSystemInterfacePrivate::Mouse) {
-                auto* m = static_cast<QWindowSystemInterfacePrivate::MouseEvent*>(e);
-                RawMouse raw;
-                raw.window = m->window.data();
-                raw.type = m->buttonType == QEvent::MouseButtonPress || m->buttonType == QEvent::MouseButtonRelease
-                               ? m->buttonType
-                               : QEvent::None;
-                raw.button = m->button;
-                raw.buttons = m->buttons;
-                raw.modifiers = m->modifiers;
-                raw.localPos = m->localPos;
-                raw.globalPos = m->globalPos;
-                if (raw.type != QEvent::None && filter->mouseButton(raw)) return true;
-            } else if (e->type == QWindowSystemInterfacePrivate::Key) {
-                auto* k = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(e);
-                RawKey raw;
-                raw.window = k->window.data();
-                raw.type = k->keyType;
-                raw.key = k->key;
-                raw.modifiers = k->modifiers;
-                if (filter->key(raw)) return true;
-            }
-        }
-        return QWindowSystemEventHandler::sendEvent(e);
+// The shown window that has the keyboard: the focus window; while none is shown (the pop-up that
+// had it has just gone, and the X server's word that the window under it has it again is still on
+// its way), the active window of the widgets, under that pop-up.
+QWindow* windowWithTheKeyboard() {
+    QWindow* focus = QGuiApplication::focusWindow();
+    if (!focus || !focus->isVisible()) {
+        QWidget* active = QApplication::activeWindow();
+        focus = active ? active->windowHandle() : nullptr;
     }
-};
-
-Handler& handler() {
-    static Handler h;
-    return h;
+    return focus && focus->isVisible() && focus->handle() ? focus : nullptr;
 }
-
-}  // namespace
-
-bool installWindowSystemFilter(WindowSystemFilter* filter) {
-    if (!filter || handler().filter) return false;
-    handler().filter = filter;
-    QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&handler());
-    return true;
-}
-
-void removeWindowSystemFilter(WindowSystemFilter* filter) {
-    if (!filter || handler().filter != filter) return;
-    QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(&handler());
-    handler().filter = nullptr;
-}
-
-namespace {
 
 // A pop-up holds the pointer and the keyboard while it is up: the window system gives it the
 // presses, releases and keys made meanwhile, wherever they are made. One the client's replay of
@@ -130,9 +95,8 @@ public:
         if (kind == kKeyPress || kind == kKeyRelease) {
             // A key: the toolkit gives it to the window with the keyboard, once it finds the window
             // the key was given to.
-            QWindow* focus = QGuiApplication::focusWindow();
-            if (!hasWindow(field<uint32_t>(e, 12)) && focus && focus->handle())
-                setField<uint32_t>(e, 12, uint32_t(focus->winId()));
+            if (!hasWindow(field<uint32_t>(e, 12)))
+                if (QWindow* to = windowWithTheKeyboard()) setField<uint32_t>(e, 12, uint32_t(to->winId()));
             return false;
         }
         if (kind == kGeneric) pointerButton(e);
@@ -189,12 +153,83 @@ private:
     }
 };
 
+
+class Handler : public QWindowSystemEventHandler {
+public:
+    WindowSystemFilter* filter = nullptr;
+    bool inputOfGoneWindows = false;
+    GoneWindowInput goneWindowInput;
+
+    bool installed() const { return filter || inputOfGoneWindows; }
+
+    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* e) override {
+        if (inputOfGoneWindows && e->type == QWindowSystemInterfacePrivate::Key) {
+            auto* k = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(e);
+            if (QWindow* to = shownWindowUnder(k->window.data())) k->window = to;
+        }
+        if (filter) {
+            if (e->type == QWindowSystemInterfacePrivate::Close) {
+                if (filter->windowClose(static_cast<QWindowSystemInterfacePrivate::CloseEvent*>(e)->window.data()))
+                    return true;
+            } else if (e->type == QWindowSystemInterfacePrivate::Mouse) {
+                auto* m = static_cast<QWindowSystemInterfacePrivate::MouseEvent*>(e);
+                RawMouse raw;
+                raw.window = m->window.data();
+                raw.type = m->buttonType == QEvent::MouseButtonPress || m->buttonType == QEvent::MouseButtonRelease
+                               ? m->buttonType
+                               : QEvent::None;
+                raw.button = m->button;
+                raw.buttons = m->buttons;
+                raw.modifiers = m->modifiers;
+                raw.localPos = m->localPos;
+                raw.globalPos = m->globalPos;
+                if (raw.type != QEvent::None && filter->mouseButton(raw)) return true;
+            } else if (e->type == QWindowSystemInterfacePrivate::Key) {
+                auto* k = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(e);
+                RawKey raw;
+                raw.window = k->window.data();
+                raw.type = k->keyType;
+                raw.key = k->key;
+                raw.modifiers = k->modifiers;
+                if (filter->key(raw)) return true;
+            }
+        }
+        return QWindowSystemEventHandler::sendEvent(e);
+    }
+};
+
+Handler& handler() {
+    static Handler h;
+    return h;
+}
+
 }  // namespace
 
-void keepInputOfGoneWindows() {
-    // (installed on the application once: a second install of the filter changes nothing)
-    static GoneWindowInput filter;
-    if (QCoreApplication* app = QCoreApplication::instance()) app->installNativeEventFilter(&filter);
+bool installWindowSystemFilter(WindowSystemFilter* filter) {
+    if (!filter || handler().filter) return false;
+    if (!handler().installed()) QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&handler());
+    handler().filter = filter;
+    return true;
+}
+
+void removeWindowSystemFilter(WindowSystemFilter* filter) {
+    if (!filter || handler().filter != filter) return;
+    handler().filter = nullptr;
+    if (!handler().installed()) QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(&handler());
+}
+
+void keepInputOfGoneWindowsOn() {
+    if (handler().inputOfGoneWindows) return;
+    if (!handler().installed()) QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&handler());
+    handler().inputOfGoneWindows = true;
+    if (auto* app = QCoreApplication::instance()) app->installNativeEventFilter(&handler().goneWindowInput);
+}
+
+void keepInputOfGoneWindowsOff() {
+    if (!handler().inputOfGoneWindows) return;
+    if (auto* app = QCoreApplication::instance()) app->removeNativeEventFilter(&handler().goneWindowInput);
+    handler().inputOfGoneWindows = false;
+    if (!handler().installed()) QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(&handler());
 }
 
 bool isWindowBlocked(QWindow* window) {

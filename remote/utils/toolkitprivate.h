@@ -78,10 +78,18 @@ public:
 bool installWindowSystemFilter(WindowSystemFilter* filter);
 void removeWindowSystemFilter(WindowSystemFilter* filter);
 
-// From now on, a press or release the window system gives a window of the client's that has gone
-// since (a pop-up held the pointer while it was up, for an instant) goes to the client's window
-// under its point, and such a key to the window with the keyboard: the toolkit dropped them.
-void keepInputOfGoneWindows();
+// A pop-up holds the pointer and the keyboard at the X server until the client's ungrab reaches it:
+// a press, release or key made in that moment is the pop-up's there, and reaches the client after
+// the pop-up has closed (a menu a held press opened and the next held press closed at the replay,
+// up for an instant the person never saw). From `keepInputOfGoneWindowsOn` until
+// `keepInputOfGoneWindowsOff`: a press or release given to a window of the client's whose native
+// window is gone goes to the client's window under its point; a key given to such a window goes to
+// the shown window with the keyboard; a key given to a window that is no longer shown goes to the
+// shown window nearest it among the windows it stands over (its transient parents), as if typed
+// there. With none shown it is left to the toolkit, which drops it. Input to a shown window is
+// untouched; a filter installed meanwhile sees the key with the window it goes to.
+void keepInputOfGoneWindowsOn();
+void keepInputOfGoneWindowsOff();
 
 // Whether the toolkit blocks the window's input because a modal window stands over it.
 bool isWindowBlocked(QWindow* window);

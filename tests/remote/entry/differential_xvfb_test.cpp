@@ -1486,6 +1486,10 @@ const DemoRun kDemoRuns[] = {
     {30006, Window::Workspace, 14, 0, Silence::TakenDown},
     {30007, Window::TopLevelForm, 14, 0, Silence::TakenDown},
     {30034, Window::TopLevelForm, 0, 150, Silence::None},
+    // the menu bar's menu opened by a held press and closed at once by the next one at the replay:
+    // the first digit typed into the date field reached the X server while the menu's keyboard
+    // grab stood, went to the closed menu, and was lost (the date sent as "3101998")
+    {32000, Window::TopLevelDialog, 14, 300, Silence::AnsweredNo, false, false, true},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};

@@ -16,6 +16,9 @@
 //   workspace, blocking the form, whose menu choice waits for the dialog: the form's close reaches
 //   the server once, after the dialog has ended. The workspace tab's close button in that state,
 //   which the dialog does not block, goes at once.
+// - A key the X server gave to a menu while its keyboard grab stood, read by the client only after
+//   the menu closed: it types in the focused field, and is held there in its place while the form
+//   holds its input.
 //
 // The rows that today's client fails are named in this folder's CMakeLists.txt (they are disabled
 // in CTest until the fix is in).
@@ -46,6 +49,7 @@
 #include "tests/support/serverheard.h"
 #include "tests/support/unavailable.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -58,6 +62,7 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <atomic>
 #include <cstdio>
@@ -75,6 +80,25 @@ namespace {
 
 namespace f = ts::f;
 namespace demo = ts::demo;
+
+// Notes the X server's word that the window `window` took the keyboard by a grab (its focus comes
+// "while grabbed"), read by the application as it reads its events.
+struct KeyboardGrabSeen : QAbstractNativeEventFilter {
+    explicit KeyboardGrabSeen(WId window) : window(static_cast<xcb_window_t>(window)) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~KeyboardGrabSeen() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7f) != XCB_FOCUS_IN) return false;
+        const auto* f = static_cast<const xcb_focus_in_event_t*>(message);
+        if (f->event == window && f->mode == XCB_NOTIFY_MODE_GRAB) seen = true;
+        return false;
+    }
+    xcb_window_t window;
+    bool seen = false;
+};
 
 // The demonstration on the desktop, what reaches its server noted in `heard`; `stop`, when set, is
 // called with each message before the server takes it up (a server stopped there blocks in it).
@@ -461,6 +485,92 @@ INSTANTIATE_TEST_SUITE_P(HeldInput, WhileTheReplayShowsAMenu,
                              return std::string(std::get<0>(info.param) == AtTheMenu::ClickOla ? "ClickOla" : "Letter") +
                                     delayName(std::get<1>(info.param));
                          });
+
+// ---- a key the X server gave to a menu the client has closed since ----
+
+struct KeyToAClosedMenuCase {
+    const char* name;
+    const char* key;  // xdotool's name of the key
+    const char* text;  // what it types in the field
+    bool deleted;  // the menu closes with its native window (deleted), or is hidden
+};
+
+void PrintTo(const KeyToAClosedMenuCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyToAClosedMenu : public OnTheDesktop<KeyToAClosedMenuCase> {};
+
+// The menu keeps the keyboard grabbed at the X server until the client's ungrab reaches it: a key
+// typed in that moment is the menu's window's at the X server, and waits in the client's queue
+// while the client closes the menu. Nobody saw that menu open (a replay opened and closed it at
+// once): the key is the focused field's, as if typed there. A menu that goes with its native window
+// leaves the key to a window the client no longer has.
+TEST_P(KeyToAClosedMenu, TypesInTheFocusedField) {
+    AppEnv env;
+    AppHolder app({"/opt/lf/lumenfront", "-m"}, env.socket());
+    QWidget top;
+    auto* field = new QLineEdit(&top);
+    field->setGeometry(10, 10, 200, 30);
+    top.resize(300, 120);
+    top.show();
+    ASSERT_TRUE(desktop.activate(&top));
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(pumpUntil([&] { return field->hasFocus(); }, kClientLimit));
+    auto menu = std::make_unique<QMenu>(&top);
+    menu->addAction(QStringLiteral("Abrir"));
+    menu->popup(top.mapToGlobal(QPoint(20, 60)));
+    // the X server says the menu's window has the keyboard by its grab
+    KeyboardGrabSeen grab(menu->winId());
+    ASSERT_TRUE(pumpUntil([&] { return grab.seen; }, kClientLimit)) << windowsNow();
+    desktop.key(GetParam().key);  // to its end, the client reading nothing meanwhile
+    if (GetParam().deleted) menu.reset();
+    else menu->hide();
+    pumpUntil([&] { return !field->text().isEmpty(); }, std::chrono::milliseconds(2000));
+    EXPECT_EQ(field->text(), QString::fromUtf8(GetParam().text)) << windowsNow();
+    EXPECT_TRUE(field->hasFocus()) << windowsNow();
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, KeyToAClosedMenu,
+                         ::testing::Values(KeyToAClosedMenuCase{"Digit", "0", "0", false},
+                                           KeyToAClosedMenuCase{"ShiftedLetter", "shift+a", "A", false},
+                                           KeyToAClosedMenuCase{"DigitMenuDeleted", "0", "0", true},
+                                           KeyToAClosedMenuCase{"ShiftedLetterMenuDeleted", "shift+a", "A", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class KeyToAClosedMenuWhileHeld : public OnTheDesktop<int> {};
+
+// The same key while the form holds its input (the name field's focus report waits for the
+// server), the menu bar's menu gone with its native window: the key is held in its place, ahead of
+// the keys typed after the menu went, and replayed into the name field with them. (It was lost:
+// the field got "BC".)
+TEST_P(KeyToAClosedMenuWhileHeld, IsHeldInItsPlace) {
+    demo::Options options;
+    options.answerDelayMs = GetParam();
+    Demo d(options);
+    d.stopAt([](const ts::Message& m) { return m.code == wire::ZR_FOCUSCHANGED; });
+    ASSERT_EQ(d.startInTheMemo(desktop), "");
+    auto* bar = qobject_cast<QMenuBar*>(d.widgetOf(demo::kMenuBar));
+    auto* name = qobject_cast<QLineEdit*>(d.widgetOf(demo::kNameField));
+    ASSERT_TRUE(bar && name && !bar->actions().isEmpty() && bar->actions().first()->menu());
+    QMenu* menu = bar->actions().first()->menu();
+    d.armed = true;
+    desktop.click(name);
+    ASSERT_TRUE(pumpUntil([&] { return d.stopped && Demo::focusIn(name); }, kClientLimit)) << windowsNow();
+    menu->popup(bar->mapToGlobal(bar->actionGeometry(bar->actions().first()).bottomLeft()));
+    KeyboardGrabSeen grab(menu->winId());
+    ASSERT_TRUE(pumpUntil([&] { return grab.seen; }, kClientLimit)) << windowsNow();
+    desktop.key("a");  // to its end, the client reading nothing meanwhile
+    delete menu;
+    desktop.type("bc");
+    TEventBuffer* buffer = d.client.session->inputBuffer();
+    pumpUntil([&] { return buffer->size() >= 3; }, std::chrono::milliseconds(2000));
+    d.resumed = true;
+    ASSERT_TRUE(d.idle()) << windowsNow();
+    EXPECT_EQ(name->text().trimmed(), QStringLiteral("ABC")) << windowsNow();
+    EXPECT_TRUE(Demo::focusIn(name)) << windowsNow();
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, KeyToAClosedMenuWhileHeld, ::testing::Values(0, 150),
+                         [](const auto& info) { return delayName(info.param); });
 
 // ---- one button pressed twice while the form waits ----
 
