@@ -32,6 +32,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScopeGuard>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -826,6 +828,12 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         }
         if (isStrayKeyRelease(receiver, event, true)) return true;
         if (event->type() == QEvent::Shortcut) return deliverShortcut(receiver, event);
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+            receiver->isWidgetType()) {
+            const auto restore = qScopeGuard([this, before = m_pressAt] { m_pressAt = before; });
+            m_pressAt = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            return QApplication::notify(receiver, event);
+        }
     }
     return QApplication::notify(receiver, event);
 }

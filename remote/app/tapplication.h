@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QEvent>
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -316,6 +318,10 @@ public:
     bool isWidgetBlocked(const QWidget* widget) const;
     // While the filter offers a user-input event to a window's hook: the widget it is aimed at.
     QWidget* inputReceiver() const { return m_inputReceiver; }
+    // While a mouse press is delivered to a widget (the person's, or one held and replayed): where
+    // on the screen it was made. What opens at a press (a control's context menu) opens there, not
+    // where the pointer is now: a held press is replayed after the pointer has moved on.
+    std::optional<QPoint> placeOfPressBeingDelivered() const { return m_pressAt; }
     // Whether the last press on the close button of the form's frame `frame` went to it without the
     // focus a press gives (the form held its input, or a dialog blocked it); asked once, as the
     // close it made is carried out.
@@ -402,6 +408,7 @@ private:
     };
     std::unordered_map<const QWidget*, BlockedEntry> m_blocked;
     QWidget* m_inputReceiver = nullptr;
+    std::optional<QPoint> m_pressAt;
     QPointer<QWidget> m_frameCloseWithoutFocus;
     std::map<QObject*, std::vector<QPointer<QWidget>>> m_dialogStacks;
 

@@ -853,9 +853,13 @@ void TObjectHook::rclick(zrint x, zrint y) {
     m->y = y;
     sendClick(m);
     if (QWidget* popup = m_popup.data()) {
-        if (auto* menu = qobject_cast<QMenu*>(popup)) menu->popup(QCursor::pos());
+        // At the place of the press: one held while the form waited is replayed once the wait is
+        // over, and the pointer has moved on since (the person went on to click elsewhere).
+        const TApplication* app = application();
+        const QPoint at = app ? app->placeOfPressBeingDelivered().value_or(QCursor::pos()) : QCursor::pos();
+        if (auto* menu = qobject_cast<QMenu*>(popup)) menu->popup(at);
         else {
-            popup->move(QCursor::pos());
+            popup->move(at);
             popup->show();
         }
     }

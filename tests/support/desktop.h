@@ -180,6 +180,13 @@ public:
         m_lastClickAt = std::chrono::steady_clock::now();
     }
     void click(QWidget* w) const { click(w, w->rect().center()); }
+    // The pointer moved to the widget's point, nothing pressed (a person moving on).
+    void moveTo(QWidget* w, QPoint at) const {
+        QWidget* top = w->window();
+        const QPoint p = w->mapTo(top, at);
+        xdotool({"mousemove", "--window", std::to_string(top->winId()), "--sync", std::to_string(p.x()),
+                 std::to_string(p.y())});
+    }
     // Wheel notches over the widget's middle: down (towards the user) for a positive count, up otherwise.
     void wheel(QWidget* w, int notches) const {
         QWidget* top = w->window();

@@ -34,6 +34,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -899,15 +900,20 @@ public:
     PopupsShown() { qApp->installEventFilter(this); }
     ~PopupsShown() override { qApp->removeEventFilter(this); }
     int count() const { return m_count; }
+    // How often `popup` was shown.
+    int countOf(const QWidget* popup) const { return m_each.value(popup); }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->windowType() == Qt::Popup)
+            static_cast<QWidget*>(watched)->windowType() == Qt::Popup) {
             ++m_count;
+            ++m_each[watched];
+        }
         return false;
     }
 
 private:
     int m_count = 0;
+    QHash<const QObject*, int> m_each;
 };
 
 // Runs the stream against the demonstration; `keysPerSecond` -1 types it slowly, each step once
@@ -1129,12 +1135,18 @@ private:
         if (armsInTheStream && i >= armAt && (stream.plain || mayArm())) armed = true;
         if (s.what == DStep::Click && s.control == demo::kComboBox) popupsBeforeTheCombo = popups.count();
         if (s.what == DStep::Click || s.what == DStep::RightClick) {
+            const auto* listHook = hookOf<TObjectHook>(client, demo::kListBox);
+            const QWidget* listMenu = listHook ? listHook->popupMenu() : nullptr;
+            const int menusBefore = popups.countOf(listMenu);
             if (!clickAt(s.control, s.tab, s.fx, s.fy, s.what == DStep::RightClick ? 3 : 1))
                 return ::testing::AssertionFailure() << "control " << s.control << " not on the screen at step " << i
                                                      << "; the server received:" << heardSoFar();
-            // The context menu opens once the right press has its answer; the person waits to see it.
+            // The context menu opens once the right press has its answer; the person waits to see the
+            // menu this press opens, at its place - not one still up from the right click before,
+            // whose close is held with the press behind it.
             if (s.what == DStep::RightClick &&
-                !pumpUntil([&] { return client.ended() || contextMenu() != nullptr; }, kClientLimit))
+                !pumpUntil([&] { return client.ended() || (contextMenu() && popups.countOf(listMenu) > menusBefore); },
+                           kClientLimit))
                 return ::testing::AssertionFailure() << "the list box's context menu never opened at step " << i
                                                      << "; the server received:" << heardSoFar();
         } else if (s.what == DStep::Entry) {
@@ -1490,6 +1502,10 @@ const DemoRun kDemoRuns[] = {
     // the first digit typed into the date field reached the X server while the menu's keyboard
     // grab stood, went to the closed menu, and was lost (the date sent as "3101998")
     {32000, Window::TopLevelDialog, 14, 300, Silence::AnsweredNo, false, false, true},
+    // a right click made while the menu of the right click before was still up (the press that
+    // closes it held behind the form's wait): the person waits for the menu this click opens, which
+    // opens where the person right-clicked, not where the pointer has gone since
+    {30072, Window::Workspace, 14, 300, Silence::None},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};

@@ -50,7 +50,9 @@
 #include "tests/support/unavailable.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
 #include <QCloseEvent>
@@ -570,6 +572,58 @@ TEST_P(KeyToAClosedMenuWhileHeld, IsHeldInItsPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldInput, KeyToAClosedMenuWhileHeld, ::testing::Values(0, 150),
+                         [](const auto& info) { return delayName(info.param); });
+
+// ---- the list box's context menu opened by a held right press ----
+
+class ContextMenuOfAHeldPress : public OnTheDesktop<int> {};
+
+// In the memo, the person clicks the name field (its focus report waits for the server), right-clicks
+// a row of the list box (held behind that wait) and moves the pointer on to the memo. Once the wait
+// is over, the held press is replayed: the list's context menu opens where the person right-clicked,
+// as it did typed slowly - not where the pointer is now - and its first entry ("Marcar") is chosen
+// there. It opened under the pointer, far from the list.
+TEST_P(ContextMenuOfAHeldPress, OpensWhereThePersonRightClicked) {
+    demo::Options options;
+    options.answerDelayMs = GetParam();
+    Demo d(options);
+    ASSERT_EQ(d.startInTheMemo(desktop), "");
+    auto* list = qobject_cast<QAbstractScrollArea*>(d.widgetOf(demo::kListBox));
+    QWidget* name = d.widgetOf(demo::kNameField);
+    QWidget* memo = d.widgetOf(demo::kMemoField);
+    auto* listHook = hookOf<TObjectHook>(d.client, demo::kListBox);
+    QMenu* menu = listHook ? qobject_cast<QMenu*>(listHook->popupMenu()) : nullptr;
+    ASSERT_TRUE(list && name && memo && menu && !menu->actions().isEmpty());
+    const size_t from = d.heard.size();
+    const QPoint row(list->viewport()->width() * 3 / 10, list->viewport()->height() / 4);
+    const QPoint pressedAt = list->viewport()->mapToGlobal(row);
+    desktop.click(name);
+    desktop.click(list->viewport(), row, 3);
+    desktop.moveTo(memo, QPoint(memo->width() * 4 / 5, memo->height() * 4 / 5));
+    ASSERT_TRUE(pumpUntil([&] { return d.client.ended() || (menu->isVisible() && menu->windowHandle() &&
+                                                            menu->windowHandle()->isExposed()); },
+                          kClientLimit))
+        << windowsNow() << " heard:" << d.heard.text(from);
+    EXPECT_LE((menu->pos() - pressedAt).manhattanLength(), 2)
+        << "the menu at " << menu->pos().x() << "," << menu->pos().y() << ", the right press at " << pressedAt.x()
+        << "," << pressedAt.y() << "; the pointer at " << QCursor::pos().x() << "," << QCursor::pos().y();
+    desktop.click(menu, menu->actionGeometry(menu->actions().first()).center());
+    const auto chosen = [&] {
+        int n = 0;
+        for (const ts::Received& r : d.heard.since(from))
+            if (r.message.code == wire::ZR_EXECUTEACTION && r.body.size() >= 2 &&
+                (unsigned(uint8_t(r.body[0])) | unsigned(uint8_t(r.body[1])) << 8) == demo::kListPopupEntries[0])
+                ++n;
+        return n;
+    };
+    pumpUntil([&] { return d.client.ended() || chosen() > 0; }, kClientLimit);
+    ASSERT_TRUE(d.idle()) << windowsNow();
+    pumpFor(std::chrono::milliseconds(300 + 2 * GetParam()));
+    EXPECT_EQ(chosen(), 1) << "heard:" << d.heard.text(from);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << windowsNow();
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, ContextMenuOfAHeldPress, ::testing::Values(150, 300),
                          [](const auto& info) { return delayName(info.param); });
 
 // ---- one button pressed twice while the form waits ----
