@@ -1490,10 +1490,9 @@ const DemoRun kDemoRuns[] = {
     // the first digit typed into the date field reached the X server while the menu's keyboard
     // grab stood, went to the closed menu, and was lost (the date sent as "3101998")
     {32000, Window::TopLevelDialog, 14, 300, Silence::AnsweredNo, false, false, true},
-    // the list box's context menu opened by a held right press and closed by the next held press
-    // at the replay, while the date's digits were typed: a digit the X server gave to the menu came
-    // after its window had gone and before the word of the window with the keyboard, and was lost
-    // (no date sent, no move to the next field)
+    // the list box's context menu closed by a held press at the replay while the date's digits were
+    // typed: a digit the X server gave to the menu was read after its window had gone and before the
+    // word of the window with the keyboard, and was lost (no date sent, no move to the next field)
     {35081, Window::TopLevelDialog, 0, 300, Silence::AnsweredNo},
 };
 
