@@ -1506,6 +1506,10 @@ const DemoRun kDemoRuns[] = {
     // closes it held behind the form's wait): the person waits for the menu this click opens, which
     // opens where the person right-clicked, not where the pointer has gone since
     {30072, Window::Workspace, 14, 300, Silence::None},
+    // the list box's context menu closed by a held press at the replay while the date's digits were
+    // typed: a digit the X server gave to the menu was read after its window had gone and before the
+    // word of the window with the keyboard, and was lost (no date sent, no move to the next field)
+    {35081, Window::TopLevelDialog, 0, 300, Silence::AnsweredNo},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};
