@@ -17,6 +17,7 @@
 #include "tests/support/wirecodes.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -282,14 +283,17 @@ TEST_F(FourGLKeyboard, TheMenuAfterAQuestionBoxHasTheKeyboard) {
     EXPECT_EQ(run.heard(), expected) << "in round " << round + 1 << " of " << rounds;
 }
 
-// Whether the question box was still up and unanswered when the first key release after its
-// letter came (to whatever window the X server sent it).
+// Whether the question box was still up and unanswered when the release of its letter "s" came
+// (to whatever window the X server sent it). Only the letter's own release counts: the release of
+// the Return that ended the name can come after the box has the keyboard, ahead of the letter, on
+// a busy machine (the box is up, unanswered, then, rightly).
 class AtTheLettersRelease : public QObject {
 public:
     explicit AtTheLettersRelease(const QPointer<t4JSMessageBox>& box) : m_box(box) {}
     bool seen = false, late = false;
     bool eventFilter(QObject*, QEvent* e) override {
-        if (!seen && e->type() == QEvent::KeyRelease && e->spontaneous()) {
+        if (!seen && e->type() == QEvent::KeyRelease && e->spontaneous() &&
+            static_cast<QKeyEvent*>(e)->key() == Qt::Key_S && !static_cast<QKeyEvent*>(e)->isAutoRepeat()) {
             seen = true;
             late = m_box && !m_box->answered();
         }
