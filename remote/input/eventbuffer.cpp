@@ -1,5 +1,6 @@
 #include "remote/input/eventbuffer.h"
 
+#include "lib_base/buildvariant.h"
 #include "remote/app/eventfilter.h"
 #include "remote/input/fourgl.h"
 #include "remote/app/tapplication.h"
@@ -474,15 +475,20 @@ bool TEventBuffer::replayPress(bool deliver) {
     // (A check box or radio button takes its press and release as the person's: it toggles only
     // where the click lands on its box or text.)
     auto* button = qobject_cast<QAbstractButton*>(target);
-    // (Its release, when it was held with it: one that went to the button at once - the earlier
-    // build lets a push button's release through - clicks as if on it.)
+    // Its release, when it was held with it on the button, makes it a whole click. One that has not
+    // come yet (the person still holds the button down as the replay reaches the press) is theirs to
+    // make: the press goes to the button as a press, and the release clicks it once as it comes,
+    // held or not. (The earlier build lets a push button's release through to the button at once,
+    // before the held press has reached it: there the press stands for the whole click.)
+    const auto* onRelease = dynamic_cast<const TClickOnRelease*>(target);
+    const bool releaseLetThrough = isEarlierBuild() && onRelease && onRelease->isPushButton();
     const auto release = std::find_if(rest.begin(), rest.end(), [](const Entry& r) {
         return r.event->type() == QEvent::MouseButtonRelease;
     });
-    const bool releasedOff =
+    const bool releasedOn =
         release != rest.end() &&
-        !target->rect().contains(static_cast<QMouseEvent*>(release->event.get())->position().toPoint());
-    if (button && !button->isCheckable() && m->button() == Qt::LeftButton && !releasedOff) {
+        target->rect().contains(static_cast<QMouseEvent*>(release->event.get())->position().toPoint());
+    if (button && !button->isCheckable() && m->button() == Qt::LeftButton && (releasedOn || releaseLetThrough)) {
         // As the person's press did, it gives the focus first; the click is the next step (its
         // release on the button), after the focus report's answer: nothing held behind it overtakes
         // it, and no timer of the toolkit's stands between them.

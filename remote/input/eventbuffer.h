@@ -121,7 +121,9 @@ public:
     // replay stops there (the close makes the window wait). A left press on a push button gives the
     // focus as the press did (its report may make the window wait); the button's click - the whole
     // click: its release goes with it - is the next step of the replay, where the button still lies
-    // under the press, so that nothing held behind it overtakes it. No replay waits for a toolkit
+    // under the press, so that nothing held behind it overtakes it. A press whose release has not
+    // come yet (the button still held down) goes to the button as a press: its release, when it
+    // comes, makes the one click. No replay waits for a toolkit
     // animation: a held mnemonic that puts a button down makes the window's own hold wait for the
     // click (TWindowInput::holdUntilClicked).
     void flush(bool deliver, const std::function<bool()>& mustWait = {});

@@ -244,6 +244,24 @@ public:
         args.insert(args.end(), keys.begin(), keys.end());
         tool.start(args, m_dir + "/xdotool.out");
     }
+    // The left button pressed at the widget's point and kept down, as a person holding it; `release`
+    // lets it go where the pointer is, followed there by `clicksAfter` whole clicks at once (within
+    // the double-click interval: the next press is the second of a double click).
+    void pressAt(QWidget* w, QPoint at) const {
+        QWidget* top = w->window();
+        const QPoint p = w->mapTo(top, at);
+        moveOffIfThere(top, p);
+        xdotool({"mousemove", "--window", std::to_string(top->winId()), "--sync", std::to_string(p.x()),
+                 std::to_string(p.y()), "mousedown", "1"});
+        m_lastClick = p;
+        m_lastClickAt = std::chrono::steady_clock::now();
+    }
+    void release(int clicksAfter = 0) const {
+        std::vector<std::string> args{"mouseup", "1"};
+        if (clicksAfter > 0) args.insert(args.end(), {"click", "--repeat", std::to_string(clicksAfter), "1"});
+        xdotool(args);
+        m_lastClickAt = std::chrono::steady_clock::now();
+    }
     // A drag with the left button held from one point of the widget to another, moved in steps as a
     // hand moves.
     void drag(QWidget* w, QPoint from, QPoint to) const {

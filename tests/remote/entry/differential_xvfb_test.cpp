@@ -1510,6 +1510,10 @@ const DemoRun kDemoRuns[] = {
     // typed: a digit the X server gave to the menu was read after its window had gone and before the
     // word of the window with the keyboard, and was lost (no date sent, no move to the next field)
     {35081, Window::TopLevelDialog, 0, 300, Silence::AnsweredNo},
+    // two clicks on "Título" at one point (a press, then a double click), held behind a focus
+    // report: the replay reached the first press before its release had come, made it a whole
+    // click, and the release that followed clicked the button again (three clicks for two)
+    {36047, Window::TopLevelDialog, 0, 150, Silence::AnsweredNo},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};

@@ -680,6 +680,68 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(150, 300)),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + delayName(std::get<1>(info.param)); });
 
+// ---- a push button's press held, the button let go after the replay has given it the focus ----
+
+struct HeldPressCase {
+    const char* name;
+    uint16_t button;  // a push button of the demonstration
+    int clicksAfter;  // whole clicks made at once at the same point after the release
+};
+
+class PressHeldReleasedLater : public OnTheDesktop<std::tuple<HeldPressCase, int>> {};
+
+// The check box ("Urgente") has the focus; a click on the memo reports the focus leaving it, and the
+// server stops at that report, so the form waits. The person presses the button ("Título") and
+// keeps it down; the server goes on, and the replay of the held press gives the button the focus,
+// whose report is out. Only then does the person let the button go, and may click once more at the
+// same point (that second press is the second of a double click). Typed slowly every press and
+// release clicks once: the server hears one click per press. The held press was replayed as a whole
+// click, and its release, held behind it, pressed the button again and clicked a second time. (The
+// tool bar's image button, which takes no focus and whose click makes the form wait for nothing,
+// clicked once: its release came to a form holding nothing, and went to the button, not down.)
+TEST_P(PressHeldReleasedLater, ClicksOncePerPress) {
+    const HeldPressCase& c = std::get<0>(GetParam());
+    const int delayMs = std::get<1>(GetParam());
+    demo::Options options;
+    options.answerDelayMs = delayMs;
+    Demo d(options);
+    d.stopAt([](const ts::Message& m) { return m.code == wire::ZR_FOCUSCHANGED; });
+    ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
+    QWidget* check = d.widgetOf(demo::kCheckBox);
+    QWidget* memo = d.widgetOf(demo::kMemoField);
+    QWidget* button = d.widgetOf(c.button);
+    ASSERT_TRUE(check && memo && button);
+    ASSERT_TRUE(d.focusOn(check)) << windowsNow();
+    const size_t from = d.heard.size();
+    d.armed = true;
+    desktop.click(memo);
+    ASSERT_TRUE(pumpUntil([&] { return d.stopped && d.hook && d.hook->blockCount() > 0; }, kClientLimit))
+        << "the memo's focus report waits: " << windowsNow();
+    TEventBuffer* buffer = d.client.session->inputBuffer();
+    desktop.pressAt(button, button->rect().center());
+    ASSERT_TRUE(pumpUntil([&] { return !buffer->isEmpty(); }, kClientLimit))
+        << "the press was not held: " << windowsNow();
+    d.resumed = true;
+    ASSERT_TRUE(pumpUntil([&] { return d.client.ended() || Demo::focusIn(button); }, kClientLimit))
+        << "the held press was not replayed: " << windowsNow();
+    desktop.release(c.clicksAfter);
+    const int presses = 1 + c.clicksAfter;
+    pumpUntil([&] { return d.client.ended() || d.heard.count(wire::ZR_CLICK, c.button, from) >= presses; },
+              kClientLimit);
+    ASSERT_TRUE(d.idle()) << windowsNow();
+    // (a click too many would come by now)
+    pumpFor(std::chrono::milliseconds(300 + 2 * delayMs));
+    EXPECT_EQ(d.heard.count(wire::ZR_CLICK, c.button, from), presses) << "heard:" << d.heard.text(from);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, PressHeldReleasedLater,
+                         ::testing::Combine(::testing::Values(HeldPressCase{"Released", demo::kTopButton, 0},
+                                                              HeldPressCase{"ThenClickedInThePlace", demo::kTopButton, 1}),
+                                            ::testing::Values(0, 150, 300)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + delayName(std::get<1>(info.param));
+                         });
+
 // ---- a push button pressed, then keys, while the server is silent on its press ----
 
 enum class Silence { ShortOfTheQuestion, AnsweredNo, TakenDown };

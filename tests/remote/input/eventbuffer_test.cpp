@@ -285,10 +285,14 @@ TEST_F(InputBuffer, ABufferedClickIsReplayedOnlyOntoItsOwnWidget) {
     QObject::connect(first, &QPushButton::clicked, [&] { ++firstClicks; });
     const QPoint global = first->mapToGlobal(QPoint(20, 10));
     ASSERT_EQ(QApplication::widgetAt(global), first);
+    // (a whole click: the press and its release)
     auto pressAt = [&](QWidget* receiver) {
         QMouseEvent press(QEvent::MouseButtonPress, receiver->mapFromGlobal(QPointF(global)), QPointF(global),
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         ASSERT_TRUE(buffer.add(&press, receiver));
+        QMouseEvent release(QEvent::MouseButtonRelease, receiver->mapFromGlobal(QPointF(global)), QPointF(global),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        ASSERT_TRUE(buffer.add(&release, receiver));
     };
 
     pressAt(first);
@@ -338,9 +342,33 @@ TEST_F(InputBuffer, ABufferedClickIsReplayedOnlyOntoItsOwnWidget) {
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 10), QPointF(global) - QPointF(300, 150),
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         ASSERT_TRUE(buffer.add(&press, first));
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 10), QPointF(global) - QPointF(300, 150),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        ASSERT_TRUE(buffer.add(&release, first));
     }
     buffer.flush(true);
     EXPECT_TRUE(pumpUntil([&] { return firstClicks == 2; }, std::chrono::seconds(5)));
+
+    // A held press whose release has not come yet (the button still held down as the replay reaches
+    // it) is no click yet: it puts the button down, and its release, held after it, clicks once.
+    buffer.clear();
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, first->mapFromGlobal(QPointF(global)), QPointF(global),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        ASSERT_TRUE(buffer.add(&press, first));
+    }
+    buffer.flush(true);
+    EXPECT_TRUE(first->isDown());
+    EXPECT_EQ(firstClicks, 2);
+    {
+        QMouseEvent release(QEvent::MouseButtonRelease, first->mapFromGlobal(QPointF(global)), QPointF(global),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        ASSERT_TRUE(buffer.add(&release, first));
+    }
+    buffer.flush(true);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(first->isDown());
+    EXPECT_EQ(firstClicks, 3);
 }
 
 // Held clicks, one after the other, each replayed with the screen place it was made at: a control
