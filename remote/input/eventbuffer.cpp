@@ -267,10 +267,16 @@ bool pressEndsInOpenPopup(const QMouseEvent* press, QPointF global) {
 // such a press on (not on X11, where it ends with the pop-up), and unless the pop-up says the press
 // is not for what lies under it (one on the combo box itself, which would open the list again),
 // the press and its gesture then go to the widget under the point.
+//
+// A press made in a pop-up that the replay opened and has closed again since (a combo box's list a
+// replayed click opened over the place, closed by the replayed Return after it) goes the same way:
+// typed slowly, the pop-up had closed before the person pressed there, and the press landed on
+// what lies under it. `receiver` is the widget in the pop-up that got the press.
 template <class Rest>
-void replayPressOutsidePopup(const QMouseEvent* press, QWidget* popup, const Rest& rest) {
+void replayPressOutsidePopup(const QMouseEvent* press, QWidget* receiver, const Rest& rest) {
+    QWidget* popup = receiver->window();
     const QPointer<QWidget> guard(popup);
-    const QPoint global = popup->mapToGlobal(press->position().toPoint());
+    const QPoint global = receiver->mapToGlobal(press->position().toPoint());
     if (popup->isVisible()) {
         QMouseEvent local(press->type(), press->position(), QPointF(global), press->button(), press->buttons(),
                           press->modifiers(), replayPointer());
@@ -285,16 +291,16 @@ void replayPressOutsidePopup(const QMouseEvent* press, QWidget* popup, const Res
     QWidget* under = QApplication::widgetAt(global);
     if (!under || under->window()->windowType() == Qt::Popup) return;
     const QPointer<QWidget> target(under);
-    auto onTarget = [&](const QMouseEvent* m) {
-        const QPoint at = m == press ? global : popup->mapToGlobal(m->position().toPoint());
+    auto onTarget = [&](const QMouseEvent* m, QWidget* from) {
+        const QPoint at = m == press ? global : (from ? from : popup)->mapToGlobal(m->position().toPoint());
         return QMouseEvent(m->type(), QPointF(target->mapFromGlobal(at)), QPointF(at), m->button(), m->buttons(),
                            m->modifiers(), replayPointer());
     };
-    const QMouseEvent first = onTarget(press);
+    const QMouseEvent first = onTarget(press, receiver);
     sendMouse(&first, target.data());
     for (const auto& r : rest) {
         if (!target || !guard) return;
-        const QMouseEvent next = onTarget(static_cast<const QMouseEvent*>(r.event.get()));
+        const QMouseEvent next = onTarget(static_cast<const QMouseEvent*>(r.event.get()), r.receiver.data());
         sendMouse(&next, target.data());
     }
 }
@@ -460,8 +466,11 @@ bool TEventBuffer::replayPress(bool deliver) {
     // from its press would no longer be one, and a drag would lose its way. A press that is not
     // replayed takes its gesture along.
     const std::vector<Entry> rest = takeGestureRest(receiver, m->button());
-    if (deliver && receiver && receiver->isWindow() && receiver->windowType() == Qt::Popup &&
-        !receiver->rect().contains(m->position().toPoint())) {
+    const bool outsidePopup = receiver && receiver->isWindow() && receiver->windowType() == Qt::Popup &&
+                              !receiver->rect().contains(m->position().toPoint());
+    const bool inClosedPopup =
+        receiver && receiver->window()->windowType() == Qt::Popup && !receiver->window()->isVisible();
+    if (deliver && (outsidePopup || inClosedPopup)) {
         replayPressOutsidePopup(m, receiver, rest);
         return true;
     }

@@ -1514,6 +1514,11 @@ const DemoRun kDemoRuns[] = {
     // report: the replay reached the first press before its release had come, made it a whole
     // click, and the release that followed clicked the button again (three clicks for two)
     {36047, Window::TopLevelDialog, 0, 150, Silence::AnsweredNo},
+    // a right click on the list box made while a combo box's list that the replay opened lay over
+    // the place: read by the list's window and held, it was replayed after the replayed Return had
+    // closed the list, found its widget gone, and was dropped (the menu never opened); it goes to
+    // the list box now under the place, as typed slowly
+    {36390, Window::Workspace, 14, 300, Silence::TakenDown},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};
