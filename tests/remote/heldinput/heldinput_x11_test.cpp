@@ -626,6 +626,56 @@ TEST_P(ContextMenuOfAHeldPress, OpensWhereThePersonRightClicked) {
 INSTANTIATE_TEST_SUITE_P(HeldInput, ContextMenuOfAHeldPress, ::testing::Values(150, 300),
                          [](const auto& info) { return delayName(info.param); });
 
+// The person clicks the combo box (its focus report waits for the server, the list open), types
+// Down and Return for it (held) and right-clicks the list box where the open list lies over it: the
+// window system gives that press to the list's window, and it is held too. Once the wait is over,
+// the replayed Return closes the list before the press comes up: typed slowly the list had closed
+// before the person pressed there, and the press reaches the list box under it - its report goes to
+// the server and its context menu opens. It was dropped with the closed list's widget.
+TEST_P(ContextMenuOfAHeldPress, UnderAListTheReplayClosesReachesTheListBox) {
+    demo::Options options;
+    options.answerDelayMs = GetParam();
+    Demo d(options);
+    d.stopAt([](const ts::Message& m) { return m.code == wire::ZR_FOCUSCHANGED; });
+    ASSERT_EQ(d.startInTheMemo(desktop), "");
+    QWidget* combo = d.widgetOf(demo::kComboBox);
+    auto* list = qobject_cast<QAbstractScrollArea*>(d.widgetOf(demo::kListBox));
+    auto* listHook = hookOf<TObjectHook>(d.client, demo::kListBox);
+    QMenu* menu = listHook ? qobject_cast<QMenu*>(listHook->popupMenu()) : nullptr;
+    ASSERT_TRUE(combo && list && menu);
+    const size_t from = d.heard.size();
+    d.armed = true;
+    desktop.click(combo);
+    ASSERT_TRUE(pumpUntil([&] { return d.stopped && QApplication::activePopupWidget() != nullptr; }, kClientLimit))
+        << "the list did not open, or the click's report does not wait: " << windowsNow();
+    QWidget* open = QApplication::activePopupWidget();
+    const QRect over = QRect(open->mapToGlobal(QPoint(0, 0)), open->size())
+                           .intersected(QRect(list->viewport()->mapToGlobal(QPoint(0, 0)), list->viewport()->size()));
+    ASSERT_GE(over.width(), 8) << "the combo box's list does not lie over the list box: " << windowsNow();
+    ASSERT_GE(over.height(), 8) << "the combo box's list does not lie over the list box: " << windowsNow();
+    desktop.keysAt({"Down", "Return"}, std::chrono::milliseconds(40));
+    TEventBuffer* buffer = d.client.session->inputBuffer();
+    ASSERT_TRUE(pumpUntil([&] { return buffer->size() >= 2; }, kClientLimit)) << "the keys were not held";
+    desktop.click(list->viewport(), list->viewport()->mapFromGlobal(over.center()), 3);
+    ASSERT_TRUE(pumpUntil([&] { return buffer->size() >= 3; }, kClientLimit)) << "the right press was not held";
+    d.resumed = true;
+    const auto mouseDowns = [&] {
+        int n = 0;
+        for (const ts::Received& r : d.heard.since(from))
+            if (r.message.code == wire::ZR_MOUSEDOWN && r.message.objectId == demo::kListBox) ++n;
+        return n;
+    };
+    EXPECT_TRUE(pumpUntil([&] { return d.client.ended() || (menu->isVisible() && menu->windowHandle() &&
+                                                            menu->windowHandle()->isExposed()); },
+                          kClientLimit))
+        << "the context menu never opened; " << windowsNow() << " heard:" << d.heard.text(from);
+    EXPECT_TRUE(pumpUntil([&] { return d.client.ended() || mouseDowns() > 0; }, kClientLimit))
+        << "heard:" << d.heard.text(from);
+    EXPECT_EQ(mouseDowns(), 1) << "heard:" << d.heard.text(from);
+    if (menu->isVisible()) desktop.key("Escape");
+    ASSERT_TRUE(d.idle()) << windowsNow();
+}
+
 // ---- one button pressed twice while the form waits ----
 
 enum class Press { Letter, AltLetter, Mouse };
