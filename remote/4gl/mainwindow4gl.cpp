@@ -732,10 +732,15 @@ void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
         // Keys typed at the box while keys typed before it are still held go behind them: the
         // replay gives the held ones to the box first, once it has the keyboard.
         if (t4JSApplication* app = w->application())
-            box->setInputHold([app = QPointer<t4JSApplication>(app)](QEvent* event) {
+            box->setInputHold([app = QPointer<t4JSApplication>(app), box = QPointer<t4JSMessageBox>(box)](QEvent* event) {
                 const QEvent::Type t = event->type();
                 if (!app || (t != QEvent::KeyPress && t != QEvent::InputMethod && t != QEvent::Shortcut)) return false;
-                return app->input().holdsKeys() && app->input().offer(event, {});
+                if (app->input().holdsKeys()) return app->input().offer(event, {});
+                // A key read while the window manager has not given the box the keyboard yet (typed
+                // at the program's window under it, the toolkit sends it on to the box): answered
+                // now, the box went before the window manager focused it, and the keys typed next
+                // reached no window. Held, it goes to the box once the box is the active window.
+                return t == QEvent::KeyPress && box && !box->isActiveWindow() && app->input().holdForBox(event);
             });
         if (t4JSApplication* app = w->application(); app && app->inputBuffer())
             app->inputBuffer()->giveHeldKeys(&t4JSMessageBox::takesTypedAhead, [box](QKeyEvent* key) {

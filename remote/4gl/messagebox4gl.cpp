@@ -6,6 +6,7 @@
 #include "remote/app/colorscheme4gl.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
+#include "remote/utils/toolkitprivate.h"
 #include "remote/windows/messagebox.h"
 
 #include <QButtonGroup>
@@ -299,7 +300,13 @@ QString t4JSMessageBox::run() {
     raise();
     activateWindow();
     if (QWidget* proxy = focusProxy()) proxy->setFocus(Qt::OtherFocusReason);
+    // Until the window manager gives the box the keyboard, the X server gives the keys typed on to
+    // the program's window under it, and the client may read keys typed before the box came only
+    // now (a burst typed ahead on a busy machine): they are the person's keys for the box, its
+    // letter first; the toolkit would drop them, the program's window being blocked by the box.
+    const QPointer<QWindow> before = toolkit::sendKeysOfBlockedWindowsTo(windowHandle());
     loop.exec(QEventLoop::DialogExec);
+    toolkit::sendKeysOfBlockedWindowsTo(before);
     return self ? m_result : QString();
 }
 

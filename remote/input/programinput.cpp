@@ -28,6 +28,12 @@ void TProgramInput::replay() {
     if (target) retrySoon();
 }
 
+bool TProgramInput::holdForBox(QEvent* event) {
+    if (!event || !m_buffer || !event->spontaneous() || !m_buffer->add(event)) return false;
+    postReplay();
+    return true;
+}
+
 bool TProgramInput::offer(QEvent* event, const std::function<bool(QEvent*)>& asksToEnd) {
     const bool waiting = held();
     // What the replay itself delivers goes on to its field, and so does what a replayed key sets

@@ -38,6 +38,9 @@ public:
     // whose server has gone silent (Escape): true when the question takes it, and the key is held
     // all the same.
     bool offer(QEvent* event, const std::function<bool(QEvent*)>& asksToEnd);
+    // Holds a key the person typed for a box of the program's that the window manager has not made
+    // the active window yet (the replay gives it to the box once it is): true when it is held.
+    bool holdForBox(QEvent* event);
     // The replay: what is held, one event at a time, until all is delivered or one of them made the
     // program wait again; one that stops without that (no field has the focus yet) is taken up
     // again shortly.

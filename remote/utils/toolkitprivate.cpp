@@ -159,13 +159,24 @@ public:
     WindowSystemFilter* filter = nullptr;
     bool inputOfGoneWindows = false;
     GoneWindowInput goneWindowInput;
+    QPointer<QWindow> keysOfBlockedWindows;
 
-    bool installed() const { return filter || inputOfGoneWindows; }
+    bool installed() const { return filter || inputOfGoneWindows || keysOfBlockedWindows; }
 
     bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* e) override {
         if (inputOfGoneWindows && e->type == QWindowSystemInterfacePrivate::Key) {
             auto* k = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(e);
             if (QWindow* to = shownWindowUnder(k->window.data())) k->window = to;
+        }
+        if (QWindow* modal = keysOfBlockedWindows.data(); modal && e->type == QWindowSystemInterfacePrivate::Key) {
+            auto* k = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(e);
+            QWindow* to = k->nullWindow() || !k->window ? QGuiApplication::focusWindow() : k->window.data();
+            QWindow* blocking = nullptr;
+            if (to && to != modal && modal->isVisible() && QGuiApplicationPrivate::instance() &&
+                QGuiApplicationPrivate::instance()->isWindowBlocked(to, &blocking) && blocking == modal) {
+                k->window = modal;
+                k->flags &= ~QWindowSystemInterfacePrivate::WindowSystemEvent::NullWindow;
+            }
         }
         if (filter) {
             if (e->type == QWindowSystemInterfacePrivate::Close) {
@@ -230,6 +241,15 @@ void keepInputOfGoneWindowsOff() {
     if (auto* app = QCoreApplication::instance()) app->removeNativeEventFilter(&handler().goneWindowInput);
     handler().inputOfGoneWindows = false;
     if (!handler().installed()) QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(&handler());
+}
+
+QWindow* sendKeysOfBlockedWindowsTo(QWindow* modal) {
+    const bool was = handler().installed();
+    QWindow* before = handler().keysOfBlockedWindows.data();
+    handler().keysOfBlockedWindows = modal;
+    if (!was && handler().installed()) QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&handler());
+    if (was && !handler().installed()) QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(&handler());
+    return before;
 }
 
 bool isWindowBlocked(QWindow* window) {

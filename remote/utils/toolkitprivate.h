@@ -91,6 +91,14 @@ void removeWindowSystemFilter(WindowSystemFilter* filter);
 void keepInputOfGoneWindowsOn();
 void keepInputOfGoneWindowsOff();
 
+// A modal window the window manager has not given the keyboard yet: a key the person typed at the
+// window under it (the window with the keyboard at the X server until then) reaches the client
+// after the modal window has come up - typed ahead in a burst, read once the client is free again -
+// and the toolkit drops a key aimed at a blocked window. While `modal` is set (until it is set to
+// null, or the window goes), a key given to a window that it blocks goes to it instead, as typed
+// there. One window at a time: setting another replaces it; answers the one set before.
+QWindow* sendKeysOfBlockedWindowsTo(QWindow* modal);
+
 // Whether the toolkit blocks the window's input because a modal window stands over it.
 bool isWindowBlocked(QWindow* window);
 

@@ -690,6 +690,10 @@ const StreamRun kRuns[] = {
     // again and the keys after it went to it (the ring menu's arrows and Return lost, or the Return
     // its "Sim", ending the session).
     {9678, 0, 150, Silence::AnsweredNo},
+    // The question box's letter typed in a burst right after "p", read only once the box was up and
+    // aimed at the program's window under it: the toolkit dropped it, the box stayed up and the keys
+    // typed on were lost with it (about one run in three on a loaded machine).
+    {10926, 0, 0, Silence::TakenDown},
 };
 
 class DemoFourGLStream : public OnASharedDesktop<DemoFourGLStream, StreamRun> {};
