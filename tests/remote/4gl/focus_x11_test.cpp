@@ -11,6 +11,9 @@
 #include "remote/4gl/input4gl.h"
 #include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/prompt4gl.h"
+#include "remote/messages/message_base.h"
+#include "remote/messages/message_event.h"
+#include "tests/support/childproc.h"
 #include "tests/support/desktop.h"
 #include "tests/support/shareddesktop.h"
 #include "tests/support/unavailable.h"
@@ -327,6 +330,78 @@ TEST_F(FourGLKeyboard, TheBoxsLetterAnswersItAsItIsPressed) {
     }
     const std::vector<std::string> heard = run.heard();
     EXPECT_EQ(std::count(heard.begin(), heard.end(), std::string("question Sim")), 3);
+}
+
+// Types a key at the moment the client takes up the program's question box, before the box shows:
+// the person typed it while the client was busy (a loaded machine), so the X server gives it to the
+// program's window, which has the keyboard, and the client reads it with the box already up and
+// the window manager yet to give the box the keyboard.
+class TypedAsTheBoxComes : public QObject {
+public:
+    explicit TypedAsTheBoxComes(std::string key) : m_key(std::move(key)) {}
+    bool typed = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (typed || e->type() != TReceiveMessageEvent::kType) return false;
+        for (TReceiveMessage* m = static_cast<TReceiveMessageEvent*>(e)->first(); m; m = m->next)
+            if ((m->code & 0x3FFF) == wire::ZR_4GLWINBUTTON) {
+                typed = true;
+                // (the desktop's own typing pumps the client meanwhile: not here, the client is busy)
+                childproc::run({"xdotool", "key", "--delay", "0", m_key}, "", "", 10000);
+                break;
+            }
+        return false;
+    }
+
+private:
+    std::string m_key;
+};
+
+// The person answers the question box by its letter typed ahead, as the box comes: the letter
+// answers it as if typed once it showed. (The toolkit drops a key given to a window under a modal
+// box: the letter was lost and the box stayed up.)
+TEST_F(FourGLKeyboard, TheBoxsLetterTypedAsItComesAnswersIt) {
+    RingRun run(Then::Question);
+    std::string why;
+    ASSERT_TRUE(run.start(*desktop, why)) << why;
+    const auto answers = [&run] {
+        const std::vector<std::string> heard = run.heard();
+        return int(std::count(heard.begin(), heard.end(), std::string("question Sim")));
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        TypedAsTheBoxComes letter("s");
+        qApp->installEventFilter(&letter);
+        // The box runs its own loop under the pump: the robot waits for it to go, and answers it
+        // itself (as the person would, seeing it still up) should the letter not have.
+        Robot robot;
+        QPointer<t4JSMessageBox> box;
+        auto shownAt = std::make_shared<std::chrono::steady_clock::time_point>();
+        bool stayedUp = false;
+        robot
+            .then([&] {
+                const auto shown = Robot::shown<t4JSMessageBox>();
+                if (shown.empty()) return answers() > round;  // (answered before the robot looked)
+                box = shown.front();
+                *shownAt = std::chrono::steady_clock::now();
+                return true;
+            })
+            .then([&] {
+                if (!box) return true;
+                if (std::chrono::steady_clock::now() - *shownAt < 10s) return false;
+                stayedUp = true;
+                desktop->activate(box);
+                desktop->keysAt({"s"}, 0ms);
+                return true;
+            });
+        ASSERT_TRUE(run.novo(*desktop, why)) << why;
+        const bool gone = pumpUntil([&] { return robot.finished() && !box && answers() > round; });
+        qApp->removeEventFilter(&letter);
+        ASSERT_TRUE(letter.typed) << "the question box never came";
+        ASSERT_TRUE(gone) << "the box was not answered";
+        EXPECT_FALSE(stayedUp) << "the letter typed as the box came did not answer it";
+        ASSERT_TRUE(pumpUntil([&] { return run.menuIdle(); })) << "no menu after the box";
+    }
+    EXPECT_EQ(answers(), 3);
 }
 
 // The person leaves the program's window for another and comes back to it - through the window
