@@ -305,6 +305,25 @@ void replayPressOutsidePopup(const QMouseEvent* press, QWidget* receiver, const 
     }
 }
 
+// The pop-up rules of a held press or double click, with the rest of its gesture, as the person's
+// press made then met them: one made outside an open pop-up, or in a pop-up the replay has closed
+// since, goes the pop-up way (`replayPressOutsidePopup`); one made elsewhere while a pop-up is open
+// now goes to that pop-up first (`pressEndsInOpenPopup`). True when that is the end of it; false
+// when it goes on to the widget it was made on.
+template <class Rest>
+bool replayedByPopupRule(const QMouseEvent* press, QWidget* receiver, const Rest& rest) {
+    if (!receiver) return false;
+    const bool outsidePopup = receiver->isWindow() && receiver->windowType() == Qt::Popup &&
+                              !receiver->rect().contains(press->position().toPoint());
+    const bool inClosedPopup = receiver->window()->windowType() == Qt::Popup && !receiver->window()->isVisible();
+    if (outsidePopup || inClosedPopup) {
+        replayPressOutsidePopup(press, receiver, rest);
+        return true;
+    }
+    return QApplication::activePopupWidget() && receiver->window()->windowType() != Qt::Popup &&
+           pressEndsInOpenPopup(press, receiver->mapToGlobal(press->position()));
+}
+
 bool isMouseType(QEvent::Type t) {
     return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick || t == QEvent::MouseMove ||
            t == QEvent::MouseButtonRelease;
@@ -460,26 +479,13 @@ bool TEventBuffer::replayPress(bool deliver) {
     const Entry entry = takeFront();
     auto* m = static_cast<QMouseEvent*>(entry.event.get());
     QWidget* receiver = entry.receiver.data();
-    QWidget* target = deliver ? replayTarget(m, receiver) : nullptr;
     // The rest of the gesture goes with its press: a widget that got the release first and the press
     // afterwards (or the press without its release) would keep its button down, a double click split
     // from its press would no longer be one, and a drag would lose its way. A press that is not
     // replayed takes its gesture along.
     const std::vector<Entry> rest = takeGestureRest(receiver, m->button());
-    const bool outsidePopup = receiver && receiver->isWindow() && receiver->windowType() == Qt::Popup &&
-                              !receiver->rect().contains(m->position().toPoint());
-    const bool inClosedPopup =
-        receiver && receiver->window()->windowType() == Qt::Popup && !receiver->window()->isVisible();
-    if (deliver && (outsidePopup || inClosedPopup)) {
-        replayPressOutsidePopup(m, receiver, rest);
-        return true;
-    }
-    // A pop-up open now has the pointer (pressEndsInOpenPopup).
-    if (deliver && receiver && QApplication::activePopupWidget() &&
-        receiver->window()->windowType() != Qt::Popup) {
-        if (pressEndsInOpenPopup(m, receiver->mapToGlobal(m->position()))) return true;
-        target = replayTarget(m, receiver);
-    }
+    if (deliver && replayedByPopupRule(m, receiver, rest)) return true;
+    QWidget* target = deliver ? replayTarget(m, receiver) : nullptr;
     if (!target) return true;
     // (A check box or radio button takes its press and release as the person's: it toggles only
     // where the click lands on its box or text.)
@@ -513,11 +519,14 @@ bool TEventBuffer::replayPress(bool deliver) {
 
 bool TEventBuffer::replayDoubleClick(bool deliver) {
     // The window system gives the second press of a double click as the double click itself: it
-    // goes with its moves and its release, like a press.
+    // goes with its moves and its release, like a press, and meets the pop-ups as a press does (one
+    // made in a pop-up the replay has closed since reaches the widget now under the point, as its
+    // first press did).
     const Entry entry = takeFront();
     auto* m = static_cast<QMouseEvent*>(entry.event.get());
     const std::vector<Entry> rest = takeGestureRest(entry.receiver.data(), m->button());
     if (!deliver) return true;
+    if (replayedByPopupRule(m, entry.receiver.data(), rest)) return true;
     sendMouse(m, entry.receiver.data());
     for (const Entry& r : rest) sendMouse(static_cast<QMouseEvent*>(r.event.get()), r.receiver.data());
     return true;

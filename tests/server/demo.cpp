@@ -965,6 +965,7 @@ std::vector<Message> formMessages(const Options& options) {
                 // the list's context menu, opened by the right button once its press is answered
                 m.push_back({c.id, wire::ZR_SETPOPUP, {f::HandleC(kListPopup)}});
                 m.push_back({c.id, wire::ZR_HASSRVMOUSEDOWN, {f::Boolean(true)}});
+                if (options.listBoxDoubleClicks) m.push_back({c.id, wire::ZR_HASSRVDBLCLICK, {f::Boolean(true)}});
             }
             m.push_back({c.id, wire::ZR_SHOW, {}});
             y += c.height + 8;

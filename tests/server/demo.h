@@ -362,6 +362,9 @@ struct Options {
     // (ZR_CREATEDIALOG) with the session as its parent and no workspace. ("Rolagem" and "Quadro"
     // open in the workspace: not on a top-level form.)
     enum class Window { Workspace, TopLevelForm, TopLevelDialog } window = Window::Workspace;
+    // The list box ("Cor") asks for its double clicks (ZR_HASSRVDBLCLICK): each reaches the server
+    // as ZR_DBLCLICK, answered at once.
+    bool listBoxDoubleClicks = false;
 };
 
 // The program the client's announcement (ZR_REMOTESTARTED) names; empty when it names none.

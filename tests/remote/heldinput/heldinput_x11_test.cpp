@@ -676,6 +676,68 @@ TEST_P(ContextMenuOfAHeldPress, UnderAListTheReplayClosesReachesTheListBox) {
     ASSERT_TRUE(d.idle()) << windowsNow();
 }
 
+// ---- a double click held with the keys typed for a combo box's list ----
+
+class HeldDoubleClick : public OnTheDesktop<int> {};
+
+// The list box reports its double clicks. The person clicks the combo box (its focus report waits
+// for the server, the list open), types Down and Return for it (held) and double-clicks the list box
+// where the open list lies over it: the window system gives both presses to the list's window, the
+// second as the double click, and they are held too. Once the wait is over, the replayed Return
+// closes the list before the presses come up: typed slowly the list had closed before the person
+// pressed there, and the list box took the first press (the row under it chosen, its value sent)
+// and then the double click, reported once. The first press reached the list box, but the double
+// click was sent to the closed list's widget and lost.
+TEST_P(HeldDoubleClick, UnderAListTheReplayClosesReachesTheListBox) {
+    demo::Options options;
+    options.answerDelayMs = GetParam();
+    options.listBoxDoubleClicks = true;
+    Demo d(options);
+    d.stopAt([](const ts::Message& m) { return m.code == wire::ZR_FOCUSCHANGED; });
+    ASSERT_EQ(d.startInTheMemo(desktop), "");
+    QWidget* combo = d.widgetOf(demo::kComboBox);
+    auto* list = qobject_cast<QAbstractScrollArea*>(d.widgetOf(demo::kListBox));
+    ASSERT_TRUE(combo && list);
+    const size_t from = d.heard.size();
+    d.armed = true;
+    desktop.click(combo);
+    ASSERT_TRUE(pumpUntil([&] { return d.stopped && QApplication::activePopupWidget() != nullptr; }, kClientLimit))
+        << "the list did not open, or the click's report does not wait: " << windowsNow();
+    QWidget* open = QApplication::activePopupWidget();
+    const QRect over = QRect(open->mapToGlobal(QPoint(0, 0)), open->size())
+                           .intersected(QRect(list->viewport()->mapToGlobal(QPoint(0, 0)), list->viewport()->size()));
+    ASSERT_GE(over.width(), 8) << "the combo box's list does not lie over the list box: " << windowsNow();
+    ASSERT_GE(over.height(), 8) << "the combo box's list does not lie over the list box: " << windowsNow();
+    desktop.keysAt({"Down", "Return"}, std::chrono::milliseconds(40));
+    TEventBuffer* buffer = d.client.session->inputBuffer();
+    ASSERT_TRUE(pumpUntil([&] { return buffer->size() >= 2; }, kClientLimit)) << "the keys were not held";
+    desktop.doubleClick(list->viewport(), list->viewport()->mapFromGlobal(over.center()));
+    // the two presses, their releases and the double click itself
+    ASSERT_TRUE(pumpUntil([&] { return buffer->size() >= 6; }, kClientLimit))
+        << "the double click was not held: " << buffer->size() << " held";
+    d.resumed = true;
+    // The list box's double clicks reported after the value of the row its first press chose (-1
+    // while that value has not come; a Return that reaches the list box reports one before it).
+    const auto doubleClicksAfterTheRow = [&] {
+        int n = -1;
+        for (const ts::Received& r : d.heard.since(from)) {
+            if (r.message.objectId != demo::kListBox) continue;
+            if (r.message.code == wire::ZR_UPDATESERVERVALUE && n < 0) n = 0;
+            else if (r.message.code == wire::ZR_DBLCLICK && n >= 0) ++n;
+        }
+        return n;
+    };
+    pumpUntil([&] { return d.client.ended() || doubleClicksAfterTheRow() > 0; }, kClientLimit);
+    ASSERT_TRUE(d.idle()) << windowsNow();
+    // (a second report would come by now)
+    pumpFor(std::chrono::milliseconds(300 + 2 * GetParam()));
+    EXPECT_EQ(doubleClicksAfterTheRow(), 1) << "heard:" << d.heard.text(from);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << windowsNow();
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, HeldDoubleClick, ::testing::Values(150, 300),
+                         [](const auto& info) { return delayName(info.param); });
+
 // ---- one button pressed twice while the form waits ----
 
 enum class Press { Letter, AltLetter, Mouse };
