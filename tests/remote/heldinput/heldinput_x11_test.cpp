@@ -626,6 +626,28 @@ TEST_P(ContextMenuOfAHeldPress, OpensWhereThePersonRightClicked) {
 INSTANTIATE_TEST_SUITE_P(HeldInput, ContextMenuOfAHeldPress, ::testing::Values(150, 300),
                          [](const auto& info) { return delayName(info.param); });
 
+// The person clicks the combo box, whose focus report the demonstration (stopped at it) keeps
+// waiting, with its list open over the list box, and types Down and Return for it: both held.
+// `over` is where the open list lies over the list box's rows, on the screen.
+::testing::AssertionResult comboListHeldOverTheListBox(Desktop& desktop, Demo& d, QWidget* combo,
+                                                       QAbstractScrollArea* list, QRect& over) {
+    d.armed = true;
+    desktop.click(combo);
+    if (!pumpUntil([&] { return d.stopped && QApplication::activePopupWidget() != nullptr; }, kClientLimit))
+        return ::testing::AssertionFailure()
+               << "the list did not open, or the click's report does not wait: " << windowsNow();
+    QWidget* open = QApplication::activePopupWidget();
+    over = QRect(open->mapToGlobal(QPoint(0, 0)), open->size())
+               .intersected(QRect(list->viewport()->mapToGlobal(QPoint(0, 0)), list->viewport()->size()));
+    if (over.width() < 8 || over.height() < 8)
+        return ::testing::AssertionFailure() << "the combo box's list does not lie over the list box: " << windowsNow();
+    desktop.keysAt({"Down", "Return"}, std::chrono::milliseconds(40));
+    TEventBuffer* buffer = d.client.session->inputBuffer();
+    if (!pumpUntil([&] { return buffer->size() >= 2; }, kClientLimit))
+        return ::testing::AssertionFailure() << "the keys were not held";
+    return ::testing::AssertionSuccess();
+}
+
 // The person clicks the combo box (its focus report waits for the server, the list open), types
 // Down and Return for it (held) and right-clicks the list box where the open list lies over it: the
 // window system gives that press to the list's window, and it is held too. Once the wait is over,
@@ -644,18 +666,9 @@ TEST_P(ContextMenuOfAHeldPress, UnderAListTheReplayClosesReachesTheListBox) {
     QMenu* menu = listHook ? qobject_cast<QMenu*>(listHook->popupMenu()) : nullptr;
     ASSERT_TRUE(combo && list && menu);
     const size_t from = d.heard.size();
-    d.armed = true;
-    desktop.click(combo);
-    ASSERT_TRUE(pumpUntil([&] { return d.stopped && QApplication::activePopupWidget() != nullptr; }, kClientLimit))
-        << "the list did not open, or the click's report does not wait: " << windowsNow();
-    QWidget* open = QApplication::activePopupWidget();
-    const QRect over = QRect(open->mapToGlobal(QPoint(0, 0)), open->size())
-                           .intersected(QRect(list->viewport()->mapToGlobal(QPoint(0, 0)), list->viewport()->size()));
-    ASSERT_GE(over.width(), 8) << "the combo box's list does not lie over the list box: " << windowsNow();
-    ASSERT_GE(over.height(), 8) << "the combo box's list does not lie over the list box: " << windowsNow();
-    desktop.keysAt({"Down", "Return"}, std::chrono::milliseconds(40));
+    QRect over;
+    ASSERT_TRUE(comboListHeldOverTheListBox(desktop, d, combo, list, over));
     TEventBuffer* buffer = d.client.session->inputBuffer();
-    ASSERT_TRUE(pumpUntil([&] { return buffer->size() >= 2; }, kClientLimit)) << "the keys were not held";
     desktop.click(list->viewport(), list->viewport()->mapFromGlobal(over.center()), 3);
     ASSERT_TRUE(pumpUntil([&] { return buffer->size() >= 3; }, kClientLimit)) << "the right press was not held";
     d.resumed = true;
@@ -699,18 +712,9 @@ TEST_P(HeldDoubleClick, UnderAListTheReplayClosesReachesTheListBox) {
     auto* list = qobject_cast<QAbstractScrollArea*>(d.widgetOf(demo::kListBox));
     ASSERT_TRUE(combo && list);
     const size_t from = d.heard.size();
-    d.armed = true;
-    desktop.click(combo);
-    ASSERT_TRUE(pumpUntil([&] { return d.stopped && QApplication::activePopupWidget() != nullptr; }, kClientLimit))
-        << "the list did not open, or the click's report does not wait: " << windowsNow();
-    QWidget* open = QApplication::activePopupWidget();
-    const QRect over = QRect(open->mapToGlobal(QPoint(0, 0)), open->size())
-                           .intersected(QRect(list->viewport()->mapToGlobal(QPoint(0, 0)), list->viewport()->size()));
-    ASSERT_GE(over.width(), 8) << "the combo box's list does not lie over the list box: " << windowsNow();
-    ASSERT_GE(over.height(), 8) << "the combo box's list does not lie over the list box: " << windowsNow();
-    desktop.keysAt({"Down", "Return"}, std::chrono::milliseconds(40));
+    QRect over;
+    ASSERT_TRUE(comboListHeldOverTheListBox(desktop, d, combo, list, over));
     TEventBuffer* buffer = d.client.session->inputBuffer();
-    ASSERT_TRUE(pumpUntil([&] { return buffer->size() >= 2; }, kClientLimit)) << "the keys were not held";
     desktop.doubleClick(list->viewport(), list->viewport()->mapFromGlobal(over.center()));
     // the two presses, their releases and the double click itself
     ASSERT_TRUE(pumpUntil([&] { return buffer->size() >= 6; }, kClientLimit))
