@@ -175,11 +175,32 @@ bool TApplication::filterPopupEvent(QWidget* popup, QWidget* widget, QEvent* eve
     // press the person made next at once, while the press made before it was still held - that one
     // then went to its field after the menu had closed, where typed slowly it was the press that
     // closed the menu, and the next one was lost to the menu instead.
+    const QEvent::Type t = event->type();
+    // A key is one keystroke, held whole or let through whole: its shortcut check comes first, then
+    // its press. A combo box's list chooses on the check of Return and Enter and closes, and the
+    // choice moves the focus on, so the window waits for that report by the time the press comes.
+    // That press, to the closed list, is the rest of the key the list has taken: it goes on there
+    // (where it does nothing), as when the choice makes nothing wait. Held, it was replayed to the
+    // widget the choice had moved the focus to, and the one key did two things (a list box there
+    // took it as a double click). Replayed whole, a held key chooses and closes the list and no
+    // more - and both paces agree.
+    if (t == QEvent::KeyPress) {
+        const auto* k = static_cast<const QKeyEvent*>(event);
+        const bool restOfTakenKey = event->spontaneous() && !popup->isVisible() && m_popupKeyCheck.popup == popup &&
+                                    m_popupKeyCheck.key == k->key() && m_popupKeyCheck.timestamp == k->timestamp();
+        m_popupKeyCheck = {};
+        if (restOfTakenKey) return false;
+    }
     if (auto* menu = qobject_cast<const QMenu*>(popup); menu && toolkit::menuRunsItsOwnLoop(menu)) return false;
     if (popup->isModal()) return false;
-    const QEvent::Type t = event->type();
     TInputOwnerWidget* owner = popupOwner(popup);
-    if (!owner || !owner->holdsInput() || t == QEvent::Close || !asksWindow(*owner)) return false;
+    if (!owner || !owner->holdsInput() || t == QEvent::Close || !asksWindow(*owner)) {
+        if (t == QEvent::ShortcutOverride && event->spontaneous()) {
+            const auto* k = static_cast<const QKeyEvent*>(event);
+            m_popupKeyCheck = {popup, k->key(), k->timestamp()};
+        }
+        return false;
+    }
     if (t == QEvent::ShortcutOverride) {
         if (!event->spontaneous()) return false;
         event->accept();

@@ -410,6 +410,14 @@ private:
     QWidget* m_inputReceiver = nullptr;
     std::optional<QPoint> m_pressAt;
     QPointer<QWidget> m_frameCloseWithoutFocus;
+    // The last key whose shortcut check went to a pop-up while the pop-up's window held nothing
+    // (filterPopupEvent): its press, which follows, is the rest of that keystroke.
+    struct PopupKeyCheck {
+        QPointer<QWidget> popup;
+        int key = 0;
+        quint64 timestamp = 0;
+    };
+    PopupKeyCheck m_popupKeyCheck;
     std::map<QObject*, std::vector<QPointer<QWidget>>> m_dialogStacks;
 
     unsigned m_guiThreadId = 0;

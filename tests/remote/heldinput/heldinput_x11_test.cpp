@@ -19,6 +19,8 @@
 // - A key the X server gave to a menu while its keyboard grab stood, read by the client only after
 //   the menu closed: it types in the focused field, and is held there in its place while the form
 //   holds its input.
+// - Down and a row's key typed in a combo box's open list, slowly or held behind the click's focus
+//   report: the same messages at either pace (Return or Enter chooses and no more).
 //
 // The rows that today's client fails are named in this folder's CMakeLists.txt (they are disabled
 // in CTest until the fix is in).
@@ -741,6 +743,100 @@ TEST_P(HeldDoubleClick, UnderAListTheReplayClosesReachesTheListBox) {
 
 INSTANTIATE_TEST_SUITE_P(HeldInput, HeldDoubleClick, ::testing::Values(150, 300),
                          [](const auto& info) { return delayName(info.param); });
+
+// ---- a key typed in a combo box's open list, slowly or held ----
+
+struct ListKeyCase {
+    const char* name;
+    const char* key;  // xdotool's name of the key typed after Down
+    bool chooses;     // it chooses the row (which moves the focus on to the list box)
+};
+
+class ComboListKey : public OnTheDesktop<std::tuple<ListKeyCase, int, bool>> {};
+
+// The memo has the focus; the list box ("Cor", the next field after the combo box) reports its
+// double clicks, and Return on it is one. The person clicks the combo box ("Região"; its list
+// opens) and types Down and the row's key in the list - slowly, each key once the form waits for
+// nothing, or held: the click's focus report waits until both keys are in. At either pace the
+// server hears the same: Return or the keypad's Enter chooses the row (its value, then the focus
+// on to the list box) and does no more; Escape closes the list and chooses nothing. Typed slowly,
+// the Return's press came after the choice it had made at the list's shortcut check, while the
+// focus report waited: held, it was replayed to the list box, which reported a double click.
+TEST_P(ComboListKey, SendsWhatItSendsTypedSlowly) {
+    const ListKeyCase& c = std::get<0>(GetParam());
+    const int delayMs = std::get<1>(GetParam());
+    const bool held = std::get<2>(GetParam());
+    demo::Options options;
+    options.answerDelayMs = delayMs;
+    options.listBoxDoubleClicks = true;
+    Demo d(options);
+    if (held) d.stopAt([](const ts::Message& m) { return m.code == wire::ZR_FOCUSCHANGED; });
+    ASSERT_EQ(d.startInTheMemo(desktop), "");
+    QWidget* combo = d.widgetOf(demo::kComboBox);
+    QWidget* focus = d.widgetOf(c.chooses ? demo::kListBox : demo::kComboBox);
+    ASSERT_TRUE(combo && focus);
+    const std::string comboId = std::to_string(demo::kComboBox);
+    const std::string expected = " focus " + std::to_string(demo::kMemoField) + ">" + comboId +
+                                 (c.chooses ? " value@" + comboId + " focus " + comboId + ">" +
+                                                  std::to_string(demo::kListBox)
+                                            : std::string());
+    // Focus moves, values, clicks and double clicks from the `from`th message on (the controls'
+    // places and the timer's ticks aside).
+    const auto heard = [&d](size_t from) {
+        std::string out;
+        for (const ts::Received& r : d.heard.since(from)) {
+            const ts::Message& m = r.message;
+            const std::string at = "@" + std::to_string(m.objectId);
+            if (m.code == wire::ZR_FOCUSCHANGED && r.body.size() >= 4) {
+                const auto u16 = [&r](size_t i) {
+                    return unsigned(uint8_t(r.body[i])) | unsigned(uint8_t(r.body[i + 1])) << 8;
+                };
+                out += " focus " + std::to_string(u16(0)) + ">" + std::to_string(u16(2));
+            } else if (m.code == wire::ZR_UPDATESERVERVALUE) {
+                out += " value" + at;
+            } else if (m.code == wire::ZR_DBLCLICK) {
+                out += " dblclick" + at;
+            } else if (m.code == wire::ZR_CLICK || m.code == wire::ZR_MOUSEDOWN) {
+                out += " click" + at;
+            }
+        }
+        return out;
+    };
+    const size_t from = d.heard.size();
+    d.armed = true;
+    desktop.click(combo);
+    ASSERT_TRUE(pumpUntil([&] { return (!held || d.stopped) && QApplication::activePopupWidget() != nullptr; },
+                          kClientLimit))
+        << "the list did not open, or the click's report does not wait: " << windowsNow();
+    if (held) {
+        desktop.keysAt({"Down", c.key}, std::chrono::milliseconds(40));
+        TEventBuffer* buffer = d.client.session->inputBuffer();
+        ASSERT_TRUE(pumpUntil([&] { return buffer->size() >= 2; }, kClientLimit)) << "the keys were not held";
+        d.resumed = true;
+    } else {
+        ASSERT_TRUE(d.idle()) << windowsNow();
+        desktop.key("Down");
+        ASSERT_TRUE(d.idle()) << windowsNow();
+        desktop.key(c.key);
+    }
+    pumpUntil([&] { return d.client.ended() || heard(from).size() >= expected.size(); }, kClientLimit);
+    ASSERT_TRUE(d.idle()) << windowsNow();
+    // (a report of the key made twice would come by now)
+    pumpFor(std::chrono::milliseconds(300 + 2 * delayMs));
+    EXPECT_EQ(heard(from), expected) << "heard:" << d.heard.text(from);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << windowsNow();
+    EXPECT_TRUE(Demo::focusIn(focus)) << windowsNow();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeldInput, ComboListKey,
+    ::testing::Combine(::testing::Values(ListKeyCase{"Return", "Return", true}, ListKeyCase{"KeypadEnter", "KP_Enter", true},
+                                         ListKeyCase{"Escape", "Escape", false}),
+                       ::testing::Values(0, 150, 300), ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<2>(info.param) ? "Held" : "Slowly") +
+               delayName(std::get<1>(info.param));
+    });
 
 // ---- one button pressed twice while the form waits ----
 
