@@ -1070,11 +1070,12 @@ private:
         // meanwhile. What shows, the stream clicks at once, however much is held.
         if (!slowly && !showsAt(id, points[clicks]))
             pumpUntil([&] { return client.ended() || showsAt(id, points[clicks]); }, kClientLimit);
-        // Two clicks of a burst on one spot within the double-click time are a double click (a
-        // field's word selected, not its whole text): the stream's clicks are single ones, as
-        // typed slowly, so the second waits out that time.
+        // Two clicks on one spot within the double-click time are a double click (a field's word
+        // selected, not its whole text): the stream's clicks are single ones, so the second waits
+        // out that time - typed slowly too, where the wait for the client to settle after a click
+        // can be shorter than it (a click that closes a menu over the spot, then one there).
         const QPoint at = points[clicks++];
-        if (!slowly && lastClick.isValid() && (at - lastClickAt).manhattanLength() <= 2 * QApplication::startDragDistance()) {
+        if (lastClick.isValid() && (at - lastClickAt).manhattanLength() <= 2 * QApplication::startDragDistance()) {
             const qint64 left = QApplication::doubleClickInterval() + 50 - lastClick.elapsed();
             if (left > 0) pumpFor(std::chrono::milliseconds(left));
         }
@@ -1519,6 +1520,10 @@ const DemoRun kDemoRuns[] = {
     // closed the list, found its widget gone, and was dropped (the menu never opened); it goes to
     // the list box now under the place, as typed slowly
     {36390, Window::Workspace, 14, 300, Silence::TakenDown},
+    // a click on the list box's context menu where it lay over the memo, then one on the memo at
+    // that spot: typed slowly the second came within the double-click time of the first and
+    // selected a word, where the burst waited that time out (the reference must click as the burst)
+    {38086, Window::TopLevelForm, 0, 300, Silence::None},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};
