@@ -576,7 +576,14 @@ bool asksInSilence(const Step& s) { return s.what != Step::Key || s.key == "Esca
                     typedOn = true;
                     return true;
                 });
-            pumpUntil([&] { return !typing.running() && !typingOn.running(); }, 30s);
+            // Those keys are waited for too: the box may come only after the first keys are typed
+            // (the program 150 ms away), and the tool typing on, stopped as this block ends, would
+            // leave a key it had pressed down (the X server repeating it) and the rest untyped.
+            pumpUntil(
+                [&] {
+                    return !typing.running() && (!silenceAnswersBox || goingOn.finished()) && !typingOn.running();
+                },
+                30s);
             pumpFor(100ms);
             if (typedOn) i += next.size();
             if (pause.count() > 0) std::this_thread::sleep_for(pause);
@@ -681,6 +688,11 @@ const StreamRun kRuns[] = {
     // typed as the box comes, while the box's loop runs (the run typed it only once the box was
     // taken down, 20 s on).
     {9551, 7, 0, Silence::TakenDown},
+    // The same with the program 150 ms away: the box came only once the keys before the letter were
+    // typed, the run took them for all typed and stopped the keys typed on from inside the box's
+    // loop after the letter, the Escape after "n" pressed down: the X server repeated it until the
+    // door's Alt+F4, the arrows after it were never typed, and "Right Return" chose "CONSULTAR".
+    {11930, 7, 150, Silence::TakenDown},
     // A burst with an Escape typed right after "Não", the program's answer 150 ms away: the server
     // still silent, the Escape brought the question again, the keys typed on went to it and the
     // Alt+F4 took it down (an Escape or a close after the question is now made once the program
