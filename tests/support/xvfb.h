@@ -86,8 +86,12 @@ public:
 private:
     std::string text() const { return childproc::fileText(m_output); }
     std::string start(const std::vector<std::string>& screens, int number) {
+        // No auto-repeat: the tests' keys are pressed and released by xdotool, which a loaded machine
+        // can hold up between the two past the repeat delay; the X server then typed the key again
+        // (a digit seven times in a field, an Escape held through a stopped tool), which no person's
+        // keystroke makes.
         std::vector<std::string> args{"Xvfb", ":" + std::to_string(number), "-displayfd", "1", "-nolisten", "tcp",
-                                      "-noreset"};
+                                      "-noreset", "-r"};
         for (size_t i = 0; i < screens.size(); ++i) {
             args.push_back("-screen");
             args.push_back(std::to_string(i));
