@@ -747,10 +747,18 @@ void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
                 QCoreApplication::sendEvent(box, key);
                 return !box->answered();
             });
+        // The program waits for the server again from the answer on: the hold comes back as the
+        // box ends, before a key read with the one that answered it (the menu's letter typed at
+        // once) reaches the program's window, which would take it as if the program waited for it.
+        bool restored = false;
+        QObject::connect(box, &QDialog::finished, box, [&restored, self, held, w] {
+            if (!restored && self && held) restoreInputHold(w);
+            restored = true;
+        });
         const QString answer = box->answered() ? box->result() : box->run();
         delete box;
         m->caption = fromQString(answer);
-        if (self && held) restoreInputHold(w);
+        if (!restored && self && held) restoreInputHold(w);
         break;
     }
     case MESSAGE_ZR_4GLWINMESSAGE::Code: {
@@ -760,9 +768,13 @@ void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
         // The OK button is named after the current window's current form, else the hook's id.
         t4JSWindow* current = w->currentWindow();
         t4JSForm* form = current ? current->currentForm() : nullptr;
+        bool restored = false;
         showFourGLMessage(text(m->title), text(m->text), messageBoxIconCode(text(m->icon)),
-                          form ? form->name() : QString::number(objectId()));
-        if (self && held) restoreInputHold(w);
+                          form ? form->name() : QString::number(objectId()), [&restored, self, held, w] {
+                              if (!restored && self && held) restoreInputHold(w);
+                              restored = true;
+                          });
+        if (!restored && self && held) restoreInputHold(w);
         break;
     }
     case MESSAGE_ZR_4GLWINPROMPT::Code: ThrowAssert(__FILE__, __LINE__, "Mensagem obsoleta.");

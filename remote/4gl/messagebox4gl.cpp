@@ -310,7 +310,8 @@ QString t4JSMessageBox::run() {
     return self ? m_result : QString();
 }
 
-void showFourGLMessage(const QString& title, const QString& text, int iconCode, const QString& okName) {
+void showFourGLMessage(const QString& title, const QString& text, int iconCode, const QString& okName,
+                       const std::function<void()>& ended) {
     static const QMessageBox::Icon icons[] = {QMessageBox::NoIcon, QMessageBox::Information, QMessageBox::Warning,
                                               QMessageBox::Critical, QMessageBox::Question};
     const QMessageBox::Icon icon = iconCode >= 0 && iconCode <= 4 ? icons[iconCode] : QMessageBox::NoIcon;
@@ -320,6 +321,7 @@ void showFourGLMessage(const QString& title, const QString& text, int iconCode, 
     auto* box = new QMessageBox(icon, title, shown, QMessageBox::Ok, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->setObjectName(QStringLiteral("msgbox%1").arg(okName));
     fitPlainBoxToScreen(box);
+    if (ended) QObject::connect(box, &QDialog::finished, box, [ended] { ended(); });
     QPointer<QMessageBox> guard(box);
     box->exec();
     delete guard.data();

@@ -93,4 +93,6 @@ private:
 };
 
 // ZR_4GLWINMESSAGE: a standard box with one OK button named "msgbox<okName>", run modally.
-void showFourGLMessage(const QString& title, const QString& text, int iconCode, const QString& okName);
+// `ended` runs as the box is closed, before anything read after the key or click that closed it.
+void showFourGLMessage(const QString& title, const QString& text, int iconCode, const QString& okName,
+                       const std::function<void()>& ended = {});

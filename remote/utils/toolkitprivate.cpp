@@ -8,6 +8,7 @@
 #include <QtGlobal>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #include <private/qabstractitemview_p.h>
 #include <private/qeventpoint_p.h>
 #include <private/qguiapplication_p.h>
@@ -76,6 +77,44 @@ QWindow* windowWithTheKeyboard() {
     return focus && focus->isVisible() && focus->handle() ? focus : nullptr;
 }
 
+// The windows that had the keyboard, the latest last. A window that goes while it has the keyboard
+// (a box answered by a key) leaves none with it until the window manager gives it to the window
+// under it, and the toolkit reads a key typed meanwhile with no window of its own to give it to:
+// it goes to the latest of these still shown, the window the person sees with the keyboard next.
+class KeyboardHistory {
+public:
+    void seen(QWindow* window) {
+        if (!window) return;
+        std::erase_if(m_windows, [window](const QPointer<QWindow>& w) { return !w || w == window; });
+        m_windows.emplace_back(window);
+        if (m_windows.size() > kKept) m_windows.erase(m_windows.begin());
+    }
+    QWindow* latestShown(const QWindow* besides) const {
+        for (auto w = m_windows.rbegin(); w != m_windows.rend(); ++w)
+            if (*w && *w != besides && (*w)->isVisible() && (*w)->handle()) return w->data();
+        return nullptr;
+    }
+    void clear() { m_windows.clear(); }
+
+private:
+    static constexpr size_t kKept = 16;
+    std::vector<QPointer<QWindow>> m_windows;
+};
+
+KeyboardHistory& keyboardHistory() {
+    static KeyboardHistory history;
+    return history;
+}
+
+// Where a key goes that the X server gave to a window of the client's that is gone or no longer
+// shown (`gone`, null when it is no longer known): the shown window it stands over; else the shown
+// window with the keyboard; else the latest shown window that had the keyboard. Null when none is.
+QWindow* windowForKeyOfGoneWindow(QWindow* gone) {
+    if (QWindow* under = shownWindowUnder(gone)) return under;
+    if (QWindow* focus = windowWithTheKeyboard(); focus && focus != gone) return focus;
+    return keyboardHistory().latestShown(gone);
+}
+
 // A pop-up holds the pointer and the keyboard while it is up: the window system gives it the
 // presses, releases and keys made meanwhile, wherever they are made. One the client's replay of
 // held input opens and closes again in one pass (a held press on the menu bar, then a held press
@@ -96,7 +135,7 @@ public:
             // A key: the toolkit gives it to the window with the keyboard, once it finds the window
             // the key was given to.
             if (!hasWindow(field<uint32_t>(e, 12)))
-                if (QWindow* to = windowWithTheKeyboard()) setField<uint32_t>(e, 12, uint32_t(to->winId()));
+                if (QWindow* to = windowForKeyOfGoneWindow(nullptr)) setField<uint32_t>(e, 12, uint32_t(to->winId()));
             return false;
         }
         if (kind == kGeneric) pointerButton(e);
@@ -159,14 +198,19 @@ public:
     WindowSystemFilter* filter = nullptr;
     bool inputOfGoneWindows = false;
     GoneWindowInput goneWindowInput;
+    QMetaObject::Connection keyboardSeen;
     QPointer<QWindow> keysOfBlockedWindows;
 
     bool installed() const { return filter || inputOfGoneWindows || keysOfBlockedWindows; }
 
     bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* e) override {
         if (inputOfGoneWindows && e->type == QWindowSystemInterfacePrivate::Key) {
+            // A key given to a window that is no longer shown, or that has gone since it was read
+            // (a window the key before it closed, read in the same pass).
             auto* k = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(e);
-            if (QWindow* to = shownWindowUnder(k->window.data())) k->window = to;
+            QWindow* given = k->window.data();
+            if (given ? !given->isVisible() : !k->nullWindow())
+                if (QWindow* to = windowForKeyOfGoneWindow(given)) k->window = to;
         }
         if (QWindow* modal = keysOfBlockedWindows.data(); modal && e->type == QWindowSystemInterfacePrivate::Key) {
             auto* k = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(e);
@@ -233,12 +277,20 @@ void keepInputOfGoneWindowsOn() {
     if (handler().inputOfGoneWindows) return;
     if (!handler().installed()) QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&handler());
     handler().inputOfGoneWindows = true;
-    if (auto* app = QCoreApplication::instance()) app->installNativeEventFilter(&handler().goneWindowInput);
+    keyboardHistory().clear();
+    if (auto* app = qGuiApp) {
+        app->installNativeEventFilter(&handler().goneWindowInput);
+        keyboardHistory().seen(QGuiApplication::focusWindow());
+        handler().keyboardSeen = QObject::connect(app, &QGuiApplication::focusWindowChanged, app,
+                                                  [](QWindow* now) { keyboardHistory().seen(now); });
+    }
 }
 
 void keepInputOfGoneWindowsOff() {
     if (!handler().inputOfGoneWindows) return;
     if (auto* app = QCoreApplication::instance()) app->removeNativeEventFilter(&handler().goneWindowInput);
+    QObject::disconnect(handler().keyboardSeen);
+    keyboardHistory().clear();
     handler().inputOfGoneWindows = false;
     if (!handler().installed()) QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(&handler());
 }

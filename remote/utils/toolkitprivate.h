@@ -83,11 +83,13 @@ void removeWindowSystemFilter(WindowSystemFilter* filter);
 // the pop-up has closed (a menu a held press opened and the next held press closed at the replay,
 // up for an instant the person never saw). From `keepInputOfGoneWindowsOn` until
 // `keepInputOfGoneWindowsOff`: a press or release given to a window of the client's whose native
-// window is gone goes to the client's window under its point; a key given to such a window goes to
-// the shown window with the keyboard; a key given to a window that is no longer shown goes to the
-// shown window nearest it among the windows it stands over (its transient parents), as if typed
-// there. With none shown it is left to the toolkit, which drops it. Input to a shown window is
-// untouched; a filter installed meanwhile sees the key with the window it goes to.
+// window is gone goes to the client's window under its point. A key given to a window that is no
+// longer shown, or gone (a box the key before it answered, read in the same pass), goes to the
+// shown window nearest it among the windows it stands over (its transient parents); with none, to
+// the shown window with the keyboard; with none, to the latest shown window that had the keyboard
+// (the window manager has yet to give it back after the box), as if typed there. With none shown it
+// is left to the toolkit, which drops it. Input to a shown window is untouched; a filter installed
+// meanwhile sees the key with the window it goes to.
 void keepInputOfGoneWindowsOn();
 void keepInputOfGoneWindowsOff();
 

@@ -231,7 +231,8 @@ class FourGLKeyboard : public OnASharedDesktop<FourGLKeyboard, int> {};
 // (made active should the window manager not have done it within five seconds); `beforeTheLetter`
 // runs just before the letter is typed.
 void answerTheBoxOnceItHasTheKeyboard(Robot& robot, QPointer<t4JSMessageBox>& box, const Desktop& desktop,
-                                      std::function<void()> beforeTheLetter = {}) {
+                                      std::function<void()> beforeTheLetter = {},
+                                      std::vector<std::string> keys = {"s"}) {
     auto shownAt = std::make_shared<std::chrono::steady_clock::time_point>();
     robot
         .then([&box, shownAt] {
@@ -241,12 +242,12 @@ void answerTheBoxOnceItHasTheKeyboard(Robot& robot, QPointer<t4JSMessageBox>& bo
             *shownAt = std::chrono::steady_clock::now();
             return true;
         })
-        .then([&box, &desktop, shownAt, beforeTheLetter] {
+        .then([&box, &desktop, shownAt, beforeTheLetter, keys] {
             if (!box) return true;
             if (!box->isActiveWindow() && std::chrono::steady_clock::now() - *shownAt < 5s) return false;
             if (!box->isActiveWindow()) desktop.activate(box);
             if (beforeTheLetter) beforeTheLetter();
-            desktop.keysAt({"s"}, 0ms);
+            desktop.keysAt(keys, 0ms);
             return true;
         });
 }
@@ -284,6 +285,32 @@ TEST_F(FourGLKeyboard, TheMenuAfterAQuestionBoxHasTheKeyboard) {
         if (run.heard() != expected) break;  // the program is lost from here on
     }
     EXPECT_EQ(run.heard(), expected) << "in round " << round + 1 << " of " << rounds;
+}
+
+// The person answers the question box by its letter and types the menu's letter of Ver at once:
+// both reach the X server while the box has the keyboard there, and the client reads them together.
+// The box is answered by the first, and the second chooses Ver in the menu, as typed slowly. (The
+// second went to the box, gone or hidden by then, and was lost: the toolkit gives a key to the
+// window the X server gave it to, and the box stands over no window of the toolkit's own: in about
+// one round of three, so six.)
+TEST_F(FourGLKeyboard, TheMenusLetterTypedWithTheBoxsLetterChoosesInTheMenu) {
+    RingRun run(Then::Question);
+    std::string why;
+    ASSERT_TRUE(run.start(*desktop, why)) << why;
+    std::vector<std::string> expected;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        Robot robot;
+        QPointer<t4JSMessageBox> box;
+        answerTheBoxOnceItHasTheKeyboard(robot, box, *desktop, {}, {"s", "v"});
+        ASSERT_TRUE(run.novo(*desktop, why)) << why;
+        ASSERT_TRUE(pumpUntil([&] { return robot.finished() && !box; })) << "the box was not answered";
+        expected.insert(expected.end(), {"menu /N/N", "name ana", "question Sim", "menu Novo/V/N"});
+        ASSERT_TRUE(pumpUntil([&] { return run.heard().size() >= expected.size() && run.menuIdle(); }, 10s))
+            << "heard " << run.heard().size() << " of " << expected.size();
+        if (run.heard() != expected) break;
+    }
+    EXPECT_EQ(run.heard(), expected);
 }
 
 // Whether the question box was still up and unanswered when the release of its letter "s" came

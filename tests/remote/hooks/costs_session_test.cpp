@@ -71,11 +71,12 @@ struct Seen {
     std::vector<double> cpu;
     std::string log;
     double at(size_t step) const { return cpu.at(step) + cpu.at(step + 1); }
-    double median(const std::vector<size_t>& steps) const {
-        std::vector<double> v;
-        for (size_t s : steps) v.push_back(at(s));
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
+    // The least cost of like steps: what else runs on the machine only ever adds to a step's time
+    // (a busy machine's caches, another process on the core), so the least is the step's own.
+    double least(const std::vector<size_t>& steps) const {
+        double v = at(steps.at(0));
+        for (size_t s : steps) v = std::min(v, at(s));
+        return v;
     }
 };
 
@@ -148,7 +149,7 @@ TEST(ControlCosts, AMemoAppendCostsWhatItAppendsHoweverLongTheMemo) {
     run({control(wire::ZR_CREATEMULTIGET, kFull, kForm, kForm, QRect(10, 10, 300, 200)),
          control(wire::ZR_CREATEMULTIGET, kEmpty, kForm, kForm, QRect(320, 10, 300, 200))},
         std::move(steps), [&](HostileClient& c, const Seen& seen) {
-            const double small = seen.median(empty), large = seen.median(full);
+            const double small = seen.least(empty), large = seen.least(full);
             std::printf("a pack of %d appends: %.4f s processor time beside nothing, %.4f s beside %zu bytes\n", kPack,
                         small, large, expectedFull.size());
             EXPECT_LT(large, 2 * small + 0.02);
@@ -249,7 +250,7 @@ ts::Message gridColumn(uint16_t grid, int column) {
 
 // Two browses and a grid of one form: the first browse and the grid given 5,000 columns, the second
 // browse 200 (each column then asks the header for the sizes of as many sections: up to 200), then
-// three packs of 100 columns to each in turn. A pack to the full browse costs about what it costs to
+// five packs of 100 columns to each in turn. A pack to the full browse costs about what it costs to
 // the nearly empty one, and about what a pack to the grid beside as many columns costs (each browse
 // column also placed every section of the header again, three times: a column cost more for every
 // column before it). The browses hold every column, with a descriptor, a title and a width for each.
@@ -270,7 +271,7 @@ TEST(ControlCosts, ABrowseColumnCostsWhatAGridColumnCosts) {
     }
     pack(kEmpty, kWarm);
     std::vector<size_t> empty, full, grid;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         empty.push_back(pack(kEmpty, kPack));
         full.push_back(pack(kFull, kPack));
         grid.push_back(pack(kGrid, kPack));
@@ -279,7 +280,7 @@ TEST(ControlCosts, ABrowseColumnCostsWhatAGridColumnCosts) {
          control(wire::ZR_CREATETCBROWSE, kEmpty, kForm, kForm, QRect(10, 150, 600, 130)),
          control(wire::ZR_CREATEGRID, kGrid, kForm, kForm, QRect(10, 290, 600, 130))},
         std::move(steps), [&](HostileClient& c, const Seen& seen) {
-            const double small = seen.median(empty), large = seen.median(full), g = seen.median(grid);
+            const double small = seen.least(empty), large = seen.least(full), g = seen.least(grid);
             std::printf("a pack of %d columns: %.4f s processor time in a browse beside %d, %.4f s beside %d; "
                         "%.4f s in a grid beside %d\n",
                         kPack, small, kWarm, large, kFill, g, kFill);
