@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -42,7 +43,7 @@ std::vector<ts::Message> menuForm() {
     std::vector<ts::Message> p = pedidos::messages();
     const ts::Message show = p.at(p.size() - 2), activate = p.back();
     p.resize(p.size() - 2);
-    p.push_back({kButton, wire::ZR_SETBOUNDS, {f::Boolean(false), f::Coords(260), f::Coords(20), f::Coords(100), f::Coords(30)}});
+    p.push_back({kButton, wire::ZR_SETBOUNDS, {f::Boolean(false), f::Coords(220), f::Coords(20), f::Coords(100), f::Coords(30)}});
     const auto create = [&](uint16_t code, uint16_t id) {
         p.push_back({1, code, {f::HandleC(id), f::HandleC(kForm)}});
         p.push_back({id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}});
@@ -72,6 +73,17 @@ std::vector<int64_t> actions(const Transcript& t, int before = -1) {
     return out;
 }
 
+// What the client sent, for failure messages.
+std::string codes(const Transcript& t) {
+    std::string out;
+    char buf[32];
+    for (const ts::Message& m : t.messages()) {
+        std::snprintf(buf, sizeof buf, "%u:%04X ", m.objectId, m.code);
+        out += buf;
+    }
+    return out;
+}
+
 std::string names(const std::vector<int64_t>& ids) {
     std::string out;
     for (int64_t id : ids) out += id == kAlfa ? "Alfa " : id == kBeta ? "Beta " : id == kGama ? "Gama " : "? ";
@@ -90,7 +102,8 @@ struct KeysRow {
 class MenuKeysWhileTheClickWaits : public OnTheDesktop<std::tuple<KeysRow, int>> {};
 
 TEST_P(MenuKeysWhileTheClickWaits, ClickEachEntryOnceInTheOrderTyped) {
-    const auto [row, delayMs] = GetParam();
+    const KeysRow row = std::get<0>(GetParam());
+    const int delayMs = std::get<1>(GetParam());
     Responder responder;
     responder.answerDelay = std::chrono::milliseconds(delayMs);
     ts::Server server(responder.script(menuForm(), [&](ts::Session& s, const ts::Message& m, bool& done) {
@@ -120,9 +133,12 @@ TEST_P(MenuKeysWhileTheClickWaits, ClickEachEntryOnceInTheOrderTyped) {
         TEventBuffer* buffer = client.session->inputBuffer();
         ASSERT_TRUE(menu && button && buffer);
         const auto idle = [&] { return hook && hook->blockCount() == 0 && buffer->isEmpty(); };
+        // drawn out to the form's size, as a person does (it opens at the size the toolkit gives it)
+        ASSERT_TRUE(desktop.place(window, QRect(100, 100, 400, 300))) << windowsNow();
         ASSERT_TRUE(desktop.activate(window)) << windowsNow();
-        // the pointer off the menu (over it, it makes the entry under it current)
-        desktop.moveTo(button, button->rect().center());
+        // the pointer off the menu (over it, it makes the entry under it current), and off the
+        // button's middle, where the click at the end moves it
+        desktop.moveTo(button, QPoint(4, 4));
         menu->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(pumpUntil([&] { return menu->hasFocus() && idle(); }, kClientLimit)) << windowsNow();
         ASSERT_EQ(menu->currentRow(), -1);
@@ -130,11 +146,12 @@ TEST_P(MenuKeysWhileTheClickWaits, ClickEachEntryOnceInTheOrderTyped) {
 
         desktop.keysAt(row.keys, std::chrono::milliseconds(0));
         EXPECT_TRUE(pumpUntil([&] { return actions(t).size() >= row.clicked.size() && idle(); }, kClientLimit))
-            << "clicked: " << names(actions(t)) << windowsNow();
+            << "clicked: " << names(actions(t)) << codes(t) << windowsNow();
         // The server button clicked last: its click comes after whatever the keys set off.
         desktop.click(button);
         ASSERT_TRUE(pumpUntil([&] { return t.find(wire::ZR_CLICK, kButton) >= 0 && idle(); }, kClientLimit))
-            << "the button's click never came: " << windowsNow();
+            << "the button's click never came: " << (client.ended() ? "the session ended; " : "") << codes(t)
+            << windowsNow();
         const int click = t.find(wire::ZR_CLICK, kButton);
         EXPECT_EQ(names(actions(t, click)), names(row.clicked));
         EXPECT_EQ(names(actions(t)), names(row.clicked)) << "no entry clicked after the button";
