@@ -300,8 +300,9 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
     // then - not now, where the focus happens to be while the window waits.
     // A check that goes on while the window holds nothing is remembered: its press is the rest of
     // the keystroke (keyCheck).
+    // (A check sent by the client itself is remembered too: a test's key sends its check so, and
+    // its press as the window system's.)
     if (t == QEvent::ShortcutOverride) {
-        if (!event->spontaneous()) return false;
         TInputOwnerWidget* owner = formWindowOf(widget, t);
         if (!owner || !asksWindow(*owner)) return false;
         if (!owner->holdsInput()) {
@@ -311,6 +312,7 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
             }
             return false;
         }
+        if (!event->spontaneous()) return false;
         event->accept();
         return true;
     }
