@@ -361,7 +361,8 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
     }
     // The press of a key whose check went on into a form's window while it held nothing goes on
     // with it, also if the check has made the window wait.
-    const bool restOfFormKey = t == QEvent::KeyPress && restOfKey && restOfKey == dynamic_cast<QWidget*>(formWindowOf(widget, t));
+    const bool restOfFormKey =
+        t == QEvent::KeyPress && restOfKey && restOfKey == dynamic_cast<QWidget*>(formWindowOf(widget, t));
     if ((input || release) && !restOfFormKey) {
         const int taken = offer(widget, false);
         if (taken == 1) return true;

@@ -43,14 +43,18 @@ std::vector<ts::Message> menuForm() {
     std::vector<ts::Message> p = pedidos::messages();
     const ts::Message show = p.at(p.size() - 2), activate = p.back();
     p.resize(p.size() - 2);
-    p.push_back({kButton, wire::ZR_SETBOUNDS, {f::Boolean(false), f::Coords(220), f::Coords(20), f::Coords(100), f::Coords(30)}});
+    p.push_back({kButton,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(220), f::Coords(20), f::Coords(100), f::Coords(30)}});
     const auto create = [&](uint16_t code, uint16_t id) {
         p.push_back({1, code, {f::HandleC(id), f::HandleC(kForm)}});
         p.push_back({id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}});
     };
     create(wire::ZR_CREATEMENU, kTree);
     p.push_back({kTree, wire::ZR_MENUINIT, {}});
-    p.push_back({kTree, wire::ZR_SETBOUNDS, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(180), f::Coords(200)}});
+    p.push_back({kTree,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(180), f::Coords(200)}});
     for (const auto& [id, text] : {std::pair{kAlfa, "&Alfa"}, {kBeta, "&Beta"}, {kGama, "&Gama"}}) {
         create(wire::ZR_CREATEMENUITEM, id);
         p.push_back({id, wire::ZR_SETTEXT, {f::String(text)}});
