@@ -306,7 +306,7 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
         TInputOwnerWidget* owner = formWindowOf(widget, t);
         if (!owner || !asksWindow(*owner)) return false;
         if (!owner->holdsInput()) {
-            if (auto* window = dynamic_cast<QWidget*>(owner)) {
+            if (auto* window = dynamic_cast<QWidget*>(owner); window && !owner->inputLockedForGood()) {
                 const auto* k = static_cast<const QKeyEvent*>(event);
                 m_keyLetThrough = {window, k->key(), k->modifiers(), k->timestamp()};
             }
@@ -360,9 +360,11 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
         }
     }
     // The press of a key whose check went on into a form's window while it held nothing goes on
-    // with it, also if the check has made the window wait.
-    const bool restOfFormKey =
-        t == QEvent::KeyPress && restOfKey && restOfKey == dynamic_cast<QWidget*>(formWindowOf(widget, t));
+    // with it where the check has made the window wait (else the window is offered it as ever: an
+    // Escape, a form ended meanwhile).
+    TInputOwnerWidget* keyWindow = restOfKey && t == QEvent::KeyPress ? formWindowOf(widget, t) : nullptr;
+    const bool restOfFormKey = keyWindow && restOfKey == dynamic_cast<QWidget*>(keyWindow) &&
+                               keyWindow->holdsInput() && !keyWindow->inputLockedForGood();
     if ((input || release) && !restOfFormKey) {
         const int taken = offer(widget, false);
         if (taken == 1) return true;
