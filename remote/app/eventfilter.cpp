@@ -157,7 +157,7 @@ TInputOwnerWidget* popupOwner(const QWidget* popup) {
 
 }  // namespace
 
-bool TApplication::filterPopupEvent(QWidget* popup, QWidget* widget, QEvent* event) {
+bool TApplication::filterPopupEvent(QWidget* popup, QWidget* widget, QEvent* event, bool restOfKey) {
     // Input aimed at a pop-up (a combo box's list) is its window's input: while the window holds
     // its input (it waits for the server, or replays what it held), what the person does in the
     // pop-up is held with the rest, in its place, and replayed into the pop-up once the wait is over
@@ -184,20 +184,14 @@ bool TApplication::filterPopupEvent(QWidget* popup, QWidget* widget, QEvent* eve
     // widget the choice had moved the focus to, and the one key did two things (a list box there
     // took it as a double click). Replayed whole, a held key chooses and closes the list and no
     // more - and both paces agree.
-    if (t == QEvent::KeyPress) {
-        const auto* k = static_cast<const QKeyEvent*>(event);
-        const bool restOfTakenKey = event->spontaneous() && !popup->isVisible() && m_popupKeyCheck.popup == popup &&
-                                    m_popupKeyCheck.key == k->key() && m_popupKeyCheck.timestamp == k->timestamp();
-        m_popupKeyCheck = {};
-        if (restOfTakenKey) return false;
-    }
+    if (t == QEvent::KeyPress && restOfKey && !popup->isVisible()) return false;
     if (auto* menu = qobject_cast<const QMenu*>(popup); menu && toolkit::menuRunsItsOwnLoop(menu)) return false;
     if (popup->isModal()) return false;
     TInputOwnerWidget* owner = popupOwner(popup);
     if (!owner || !owner->holdsInput() || t == QEvent::Close || !asksWindow(*owner)) {
         if (t == QEvent::ShortcutOverride && event->spontaneous()) {
             const auto* k = static_cast<const QKeyEvent*>(event);
-            m_popupKeyCheck = {popup, k->key(), k->timestamp()};
+            m_keyLetThrough = {popup, k->key(), k->modifiers(), k->timestamp()};
         }
         return false;
     }
@@ -208,6 +202,45 @@ bool TApplication::filterPopupEvent(QWidget* popup, QWidget* widget, QEvent* eve
     }
     if (!isInputEvent(widget, t) && t != QEvent::MouseButtonRelease) return false;
     return offerTo(*owner, widget, event);
+}
+
+bool TApplication::KeyCheck::of(const QWidget* widget, const QKeyEvent& k) const {
+    return to && to == widget && key == k.key() && modifiers == k.modifiers() && timestamp == k.timestamp();
+}
+
+bool TApplication::keyCheck(QWidget* widget, QEvent* event, QWidget** restOfKey) {
+    // A keystroke is its shortcut check (ShortcutOverride) and then its press, and each reaches a
+    // widget once. Two things the filter remembers for that:
+    // - A check that went on while its window held nothing (to a pop-up, or into a form's window)
+    //   may set off what makes the window wait (a list's choice that moves the focus, a tree menu's
+    //   mnemonic that clicks its entry): the press that follows is the rest of that keystroke, and
+    //   goes on with it rather than being held. Held, it was replayed as a key of its own once the
+    //   wait was over, and the one key did its thing twice (the entry clicked again).
+    // - A press the client sends itself (the replay of a held key, after its own check of the key)
+    //   is checked once more by the toolkit as it delivers it. That second check is the same
+    //   keystroke's: it is taken as claimed and reaches no widget again, so that whatever a check
+    //   sets off (the tree menu's mnemonic) happens once a key, and each held key once.
+    const auto* k = static_cast<const QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyPress) {
+        if (event->spontaneous()) {
+            KeyCheck& through = m_keyLetThrough;
+            const bool rest = through.key == k->key() && through.modifiers == k->modifiers() &&
+                              through.timestamp == k->timestamp() && through.to;
+            *restOfKey = rest ? through.to.data() : nullptr;
+        }
+        m_checkedPress = !event->spontaneous() && m_lastCheck.of(widget, *k) ? m_lastCheck : KeyCheck{};
+        m_keyLetThrough = {};
+        m_lastCheck = {};
+        return false;
+    }
+    if (!event->spontaneous() && m_checkedPress.of(widget, *k)) {
+        m_checkedPress = {};
+        event->accept();
+        return true;
+    }
+    m_checkedPress = {};
+    m_lastCheck = {widget, k->key(), k->modifiers(), k->timestamp()};
+    return false;
 }
 
 bool TApplication::asksWindow(const TInputOwnerWidget& owner) const {
@@ -245,6 +278,9 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
     auto* widget = static_cast<QWidget*>(receiver);
     const QEvent::Type t = event->type();
 
+    QWidget* restOfKey = nullptr;
+    if ((t == QEvent::ShortcutOverride || t == QEvent::KeyPress) && keyCheck(widget, event, &restOfKey)) return true;
+
     if (t == QEvent::Shortcut &&
         static_cast<QShortcutEvent*>(event)->key() == QKeySequence(Qt::CTRL | Qt::Key_W)) {
         if (QWidget* focus = m_focused.data()) {
@@ -256,16 +292,27 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
     if (QWidget* popup = widget->window(); popup->windowType() == Qt::Popup &&
                                             (popup == widget || t == QEvent::ShortcutOverride ||
                                              t == QEvent::MouseButtonRelease || isInputEvent(receiver, t)))
-        return filterPopupEvent(popup, widget, event);
+        return filterPopupEvent(popup, widget, event, restOfKey == popup);
 
     // The toolkit's shortcut check of a key pressed while the window holds its input: claimed, so
     // that the key comes as the key pressed and is held as such. What it means (a field's
     // character, an action's shortcut, a mnemonic) is decided when it is replayed, where it lands
     // then - not now, where the focus happens to be while the window waits.
+    // A check that goes on while the window holds nothing is remembered: its press is the rest of
+    // the keystroke (keyCheck).
+    // (A check sent by the client itself is remembered too: a test's key sends its check so, and
+    // its press as the window system's.)
     if (t == QEvent::ShortcutOverride) {
-        if (!event->spontaneous()) return false;
         TInputOwnerWidget* owner = formWindowOf(widget, t);
-        if (!owner || !owner->holdsInput() || !asksWindow(*owner)) return false;
+        if (!owner || !asksWindow(*owner)) return false;
+        if (!owner->holdsInput()) {
+            if (auto* window = dynamic_cast<QWidget*>(owner); window && !owner->inputLockedForGood()) {
+                const auto* k = static_cast<const QKeyEvent*>(event);
+                m_keyLetThrough = {window, k->key(), k->modifiers(), k->timestamp()};
+            }
+            return false;
+        }
+        if (!event->spontaneous()) return false;
         event->accept();
         return true;
     }
@@ -312,7 +359,13 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
             }
         }
     }
-    if (input || release) {
+    // The press of a key whose check went on into a form's window while it held nothing goes on
+    // with it where the check has made the window wait (else the window is offered it as ever: an
+    // Escape, a form ended meanwhile).
+    TInputOwnerWidget* keyWindow = restOfKey && t == QEvent::KeyPress ? formWindowOf(widget, t) : nullptr;
+    const bool restOfFormKey = keyWindow && restOfKey == dynamic_cast<QWidget*>(keyWindow) &&
+                               keyWindow->holdsInput() && !keyWindow->inputLockedForGood();
+    if ((input || release) && !restOfFormKey) {
         const int taken = offer(widget, false);
         if (taken == 1) return true;
         if (taken < 0) return false;

@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+class QKeyEvent;
 class QProcess;
 class QSystemTrayIcon;
 class SerialSupportLibrary;
@@ -341,8 +342,14 @@ private:
     void readConnectionSettings(const QString& section);
     // The event filter's steps before the toolkit's delivery; true when the event is consumed.
     bool filterEvent(QObject* receiver, QEvent* event);
-    // Its step for an event aimed at `widget` in the pop-up `popup`.
-    bool filterPopupEvent(QWidget* popup, QWidget* widget, QEvent* event);
+    // Its step for an event aimed at `widget` in the pop-up `popup`; `restOfKey`: the event is the
+    // press of a key whose check went on to the pop-up (m_keyLetThrough).
+    bool filterPopupEvent(QWidget* popup, QWidget* widget, QEvent* event, bool restOfKey);
+    // Its first step with a key's check or press (`widget`, `event`): true when the event is the
+    // toolkit's second check of a press whose check has been delivered already (consumed, as
+    // claimed). `restOfKey` is set for the press of a key whose check went on while its window
+    // held nothing.
+    bool keyCheck(QWidget* widget, QEvent* event, QWidget** restOfKey);
     // Whether a form's window is asked about input at all (a server dialog is not while the current
     // program is "VTDEBUG").
     bool asksWindow(const TInputOwnerWidget& owner) const;
@@ -410,14 +417,23 @@ private:
     QWidget* m_inputReceiver = nullptr;
     std::optional<QPoint> m_pressAt;
     QPointer<QWidget> m_frameCloseWithoutFocus;
-    // The last key whose shortcut check went to a pop-up while the pop-up's window held nothing
-    // (filterPopupEvent): its press, which follows, is the rest of that keystroke.
-    struct PopupKeyCheck {
-        QPointer<QWidget> popup;
+    // One key's shortcut check (its ShortcutOverride) as the filter saw it: where it went, the key
+    // and the key's time.
+    struct KeyCheck {
+        QPointer<QWidget> to;
         int key = 0;
+        Qt::KeyboardModifiers modifiers;
         quint64 timestamp = 0;
+        bool of(const QWidget* widget, const QKeyEvent& k) const;
     };
-    PopupKeyCheck m_popupKeyCheck;
+    // The last key whose shortcut check went on to a pop-up (`to`) or into a form's window (`to`:
+    // the window) while that window held nothing: its press, which follows, is the rest of that
+    // keystroke, and goes on with it (keyCheck).
+    KeyCheck m_keyLetThrough;
+    // The last shortcut check delivered to a widget, and the press sent by the client (the replay of
+    // a held key) whose check that was: the toolkit checks such a press once more as it delivers it.
+    KeyCheck m_lastCheck;
+    KeyCheck m_checkedPress;
     std::map<QObject*, std::vector<QPointer<QWidget>>> m_dialogStacks;
 
     unsigned m_guiThreadId = 0;

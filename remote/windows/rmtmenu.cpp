@@ -525,16 +525,13 @@ void TRmtMenu::announceCurrent() {
 bool TRmtMenu::event(QEvent* e) {
     // An Alt+letter combination reaches the focus widget first as a shortcut offer: the first
     // visible entry with that mnemonic is clicked, and the offer is left unaccepted so that the
-    // window's own shortcuts still see the key. The offer of one key press may come twice (once
-    // before the shortcut map, once more on delivery): a press is taken once.
+    // window's own shortcuts still see the key. The application offers each key press once (its
+    // filter takes the toolkit's second offer of a press the client sends itself, the replay of a
+    // held key), so each offer is a press of its own: two held Alt+B are two clicks.
     if (e->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(e);
-        const bool repeat = key->timestamp() == m_lastMnemonicTime && key->key() == m_lastMnemonicKey;
-        if (!repeat && key->modifiers() == Qt::AltModifier && key->key() > 0 && key->key() < 0x100) {
-            m_lastMnemonicTime = key->timestamp();
-            m_lastMnemonicKey = key->key();
+        if (key->modifiers() == Qt::AltModifier && key->key() > 0 && key->key() < 0x100)
             clickMnemonic(char(key->key() & 0xFF));
-        }
         e->ignore();
         return false;
     }

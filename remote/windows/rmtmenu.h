@@ -223,9 +223,6 @@ private:
     QList<TRmtMenuItem*> m_items;
     std::vector<std::unique_ptr<TMenuItemButton>> m_rows;
     TMenuButton* m_current = nullptr;
-    // The Alt+letter press taken last (its time stamp and key).
-    quint64 m_lastMnemonicTime = 0;
-    int m_lastMnemonicKey = 0;
     std::unique_ptr<TScrollButton> m_up;
     std::unique_ptr<TScrollButton> m_down;
 };
