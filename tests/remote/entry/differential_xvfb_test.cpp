@@ -1524,6 +1524,10 @@ const DemoRun kDemoRuns[] = {
     // that spot: typed slowly the second came within the double-click time of the first and
     // selected a word, where the burst waited that time out (the reference must click as the burst)
     {38086, Window::TopLevelForm, 0, 300, Silence::None},
+    // Alt+C twice in the burst ("&Contar", whose click waits for the server), then a date and
+    // Escape as the server falls silent: the session ended with no question about the close, every
+    // run, until a key's shortcut check reached a widget once (a replayed key was checked twice)
+    {41290, Window::TopLevelForm, 0, 300, Silence::AnsweredNo},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};
