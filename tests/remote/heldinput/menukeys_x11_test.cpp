@@ -77,17 +77,6 @@ std::vector<int64_t> actions(const Transcript& t, int before = -1) {
     return out;
 }
 
-// What the client sent, for failure messages.
-std::string codes(const Transcript& t) {
-    std::string out;
-    char buf[32];
-    for (const ts::Message& m : t.messages()) {
-        std::snprintf(buf, sizeof buf, "%u:%04X ", m.objectId, m.code);
-        out += buf;
-    }
-    return out;
-}
-
 std::string names(const std::vector<int64_t>& ids) {
     std::string out;
     for (int64_t id : ids) out += id == kAlfa ? "Alfa " : id == kBeta ? "Beta " : id == kGama ? "Gama " : "? ";
@@ -150,11 +139,11 @@ TEST_P(MenuKeysWhileTheClickWaits, ClickEachEntryOnceInTheOrderTyped) {
 
         desktop.keysAt(row.keys, std::chrono::milliseconds(0));
         EXPECT_TRUE(pumpUntil([&] { return actions(t).size() >= row.clicked.size() && idle(); }, kClientLimit))
-            << "clicked: " << names(actions(t)) << codes(t) << windowsNow();
+            << "clicked: " << names(actions(t)) << t.codes() << windowsNow();
         // The server button clicked last: its click comes after whatever the keys set off.
         desktop.click(button);
         ASSERT_TRUE(pumpUntil([&] { return t.find(wire::ZR_CLICK, kButton) >= 0 && idle(); }, kClientLimit))
-            << "the button's click never came: " << (client.ended() ? "the session ended; " : "") << codes(t)
+            << "the button's click never came: " << (client.ended() ? "the session ended; " : "") << t.codes()
             << windowsNow();
         const int click = t.find(wire::ZR_CLICK, kButton);
         EXPECT_EQ(names(actions(t, click)), names(row.clicked));

@@ -130,17 +130,6 @@ TWindowHook* activeMenuForm(SessionClient& c) {
     return hook;
 }
 
-// What the client sent, for failure messages.
-std::string codes(const Transcript& t) {
-    std::string out;
-    char buf[32];
-    for (const ts::Message& m : t.messages()) {
-        std::snprintf(buf, sizeof buf, "%u:%04X ", m.objectId, m.code);
-        out += buf;
-    }
-    return out;
-}
-
 // The action ids of the ZR_EXECUTEACTION messages of the form, in order.
 std::vector<int64_t> actions(const Transcript& t) {
     std::vector<int64_t> out;
@@ -352,7 +341,7 @@ TEST(MenuSession, PopupActivationIsAnsweredOnlyAfterTheMenuCloses) {
                 return true;
             },
             [&] { QTest::mouseClick(tree, Qt::LeftButton, {}, tree->rowRect(1).center()); }))
-            << codes(t) << " blocks " << hook->blockCount();
+            << t.codes() << " blocks " << hook->blockCount();
         EXPECT_EQ(answeredWhileOpen, 0);
         EXPECT_EQ(openedAt, c.where);
         EXPECT_TRUE(pumpUntil([&] { return t.count(wire::ZR_RETURN, kContext) == answersBefore + 1; }));
@@ -413,7 +402,7 @@ TEST(MenuSession, TreeMenuSelectionResetsAndActivation) {
         ASSERT_GE(row, 0);
         QTest::mouseClick(tree, Qt::LeftButton, {}, tree->rowRect(row).center());
         ASSERT_TRUE(pumpUntil([&] { return actions(t).size() == size_t(answered) && hook->blockCount() == 0; }))
-            << codes(t) << " blocks " << hook->blockCount();
+            << t.codes() << " blocks " << hook->blockCount();
         pumpFor(50ms);
     };
     using Sel = std::vector<std::pair<uint16_t, bool>>;

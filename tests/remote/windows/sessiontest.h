@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,16 @@ public:
     std::vector<ts::Message> messages() const {
         std::lock_guard<std::mutex> g(m_lock);
         return m_messages;
+    }
+    // Each message as "<object>:<code> ", for failure messages.
+    std::string codes() const {
+        std::string out;
+        char buf[32];
+        for (const ts::Message& m : messages()) {
+            std::snprintf(buf, sizeof buf, "%u:%04X ", m.objectId, m.code);
+            out += buf;
+        }
+        return out;
     }
     int count(uint16_t code, uint16_t id) const {
         int n = 0;
